@@ -25,8 +25,9 @@ What the camera does, as a PowerShot compact with remote capture does on the wir
   InvalidDevicePropValue. The apertures on offer narrow as the lens zooms in.
 - A value changed on the camera (a dial, the mode dial) is followed by DevicePropChanged
   (0x4006) with its code when the property is listed. A set from the computer sends no event.
-- Events wait in the camera's queue; CheckEvent (0x9013) hands out one at a time as a Canon
-  event container, and an empty queue gives an empty data phase after about a millisecond.
+- Events wait in the camera's queue while a session is open; CheckEvent (0x9013) hands out one
+  at a time as a Canon event container, and an empty queue gives an empty data phase after
+  about a millisecond.
 - Capture (0x901A, in remote mode only) goes where the capture transfer mode says: with bit 8
   ("save on the camera") to the card, in DCIM/100CANON, announced by ObjectAdded (0x4002), and
   it stays there; otherwise into the camera's memory, announced by RequestObjectTransfer
@@ -54,7 +55,8 @@ photo to about that many megabytes (a valid JPEG: padding in APP15 segments).
 Control: lines on standard input or on the --control-port connection; codes are hex:
     press                  the camera's own shutter button
     mode N                 turn the mode dial (1 P, 2 Tv, 3 Av, 4 M): writability follows
-    dial CODE VALUE        change a property on the camera, then DevicePropChanged CODE
+    dial CODE VALUE        change a property on the camera (VALUE decimal, or hex after 0x),
+                           then DevicePropChanged CODE
     event CODE [PARAM...]  queue any event (e.g. "event c00e"); a DevicePropChanged for a code
                            the camera does not have makes libgphoto2's event poll fail
     rotate DEG             turn the camera: 0xD043 and event 0xC00D with 0, 1 (90), 2 (180), 3 (270)
@@ -71,7 +73,8 @@ Control: lines on standard input or on the --control-port connection; codes are 
     get CODE               prints "value CODE VALUE" of a property
     frames                 prints "frames N", the viewfinder frames served so far
     quit
-Each control answers "ok" (or its value, "unknown command", "bad command").
+Each control answers "ok" (or its value, "no session" for an event without one, "unknown
+command", "bad command").
 Standard output tells what happened, one line each: "listening PORT CONTROLPORT",
 "refused busy", "session open", "release control on|off", "set CODE VALUE",
 "capture HANDLE NAME", "kept HANDLE PATH" (on the card), "fetched HANDLE", "deleted HANDLE",
