@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,8 @@
 
 class PtpipTestCamera {
  public:
-  /// Starts the camera on the photos folder (default: the fixtures' photos).
+  /// Starts the camera on the photos folder (default: the fixtures' photos); `extra` are more
+  /// options of the camera ("--card", "--model", "Nikon Z 6", "--photo-mb", "30").
   explicit PtpipTestCamera(std::vector<std::string> extra = {}, std::string photos = DefaultPhotos()) {
     char pattern[] = "/tmp/tavorin-camera-XXXXXX";
     m_dir = mkdtemp(pattern);
@@ -101,6 +103,42 @@ class PtpipTestCamera {
     return answer;
   }
 
+  /// The camera's own controls; each is true when the camera took it.
+  bool Press() const { return Control("press") == "ok"; }
+  /// The mode dial: 1 P, 2 Tv, 3 Av, 4 M.
+  bool Mode(int mode) const { return Control("mode " + std::to_string(mode)) == "ok"; }
+  /// A property changed on the camera itself, announced with DevicePropChanged.
+  bool Dial(unsigned code, unsigned value) const { return Control("dial " + Hex(code) + " " + std::to_string(value)) == "ok"; }
+  /// Any event with up to three parameters; false without a session to send it in.
+  bool Event(unsigned code, const std::vector<unsigned>& parameters = {}) const {
+    std::string line = "event " + Hex(code);
+    for (unsigned p : parameters) line += " " + Hex(p);
+    return Control(line) == "ok";
+  }
+  bool Rotate(int degrees) const { return Control("rotate " + std::to_string(degrees)) == "ok"; }
+  bool OpenCardDoor() const { return Control("door open") == "ok"; }
+  /// Every following photo about this many megabytes (0: as in the photos folder).
+  bool PhotoMegabytes(double megabytes) const { return Control("photo-mb " + std::to_string(megabytes)) == "ok"; }
+  /// A property's value on the camera; -1 when it has none.
+  long long Value(unsigned code) const {
+    std::istringstream in(Control("get " + Hex(code)));
+    std::string word, name, value;
+    if (!(in >> word >> name >> value) || word != "value") return -1;
+    char* end = nullptr;
+    long long number = std::strtoll(value.c_str(), &end, 16);
+    return *end ? -1 : number;
+  }
+  /// The files on the card ("/DCIM/100CANON/IMG_0001.JPG"), oldest first; started with "--card".
+  std::vector<std::string> CardFiles() const {
+    std::istringstream in(Control("card"));
+    std::string word, path;
+    size_t count = 0;
+    std::vector<std::string> files;
+    if (!(in >> word >> count) || word != "card") return files;
+    while (in >> path) files.push_back(path);
+    return files;
+  }
+
   void Stop() {
     if (m_pid > 0) {
       kill(m_pid, SIGTERM);
@@ -109,6 +147,11 @@ class PtpipTestCamera {
     }
   }
 
+  static std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+  }
   static std::string DefaultPhotos() { return std::string(TAVORIN_SOURCE_DIR) + "/tests/fixtures/camera/photos"; }
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

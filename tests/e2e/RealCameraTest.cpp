@@ -83,10 +83,11 @@ TEST_F(RealCameraTest, SettingsFromTheClientReachTheCamera) {
     std::string seen;
   } rows[] = {
       // The lists are the camera's own: index 3 of its ISO list (Auto, 100, 200, 400, ...) is
-      // ISO 400, index 1 of its white balances daylight, index 4 of its shutter speeds 1".
+      // ISO 400, index 1 of its white balances daylight; its modes are P, Tv, Av and M, and in
+      // Tv index 4 of its shutter speeds is 6" (it takes Tv only in Tv and M, Av in Av and M).
       {{"-I", "3", "-n"}, "set 0xd01c 0x58"},
       {{"-W", "1", "-n"}, "set 0xd013 0x1\n"},
-      {{"-e", "2", "-s", "4", "-n"}, "set 0xd01e 0x38"},
+      {{"-e", "1", "-s", "4", "-n"}, "set 0xd01e 0x23"},
       {{"-e", "3", "-a", "2", "-n"}, "set 0xd01d 0x"},
   };
   for (const Row& row : rows) {

@@ -161,7 +161,8 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
   if (prResponse r = Find(camera, code, setting)) return r;
   std::string text;
   if (!ValueToText(setting.shape.dataType, data, size, text)) return prINVALID_PARAMETER;
-  if (!setting.shape.writable) return prINVALID_PROPERTY_VALUE;
+  // Whether the camera takes a value now (a PowerShot's Tv and Av follow its shooting mode) is for
+  // libgphoto2 to tell from the property's current description, not the summary read earlier.
   Session& s = *setting.session;
   std::unique_lock<std::timed_mutex> io(s.io, std::defer_lock);
   if (!io.try_lock_for(kSettingWait)) return prDEVICE_BUSY;
@@ -184,7 +185,9 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
   if (result >= GP_OK && s.handle.lastError->empty()) return prOK;
   DWORD response = ResponseIn(*s.handle.lastError);
   if (response == 0x2019) return prDEVICE_BUSY;
-  if (result < GP_OK && result != GP_ERROR && result != GP_ERROR_BAD_PARAMETERS) return FromGp(result);
+  // A property read-only in the camera's current mode is refused by libgphoto2 as not supported.
+  if (result < GP_OK && result != GP_ERROR && result != GP_ERROR_BAD_PARAMETERS && result != GP_ERROR_NOT_SUPPORTED)
+    return FromGp(result);
   return prINVALID_PROPERTY_VALUE;
 }
 

@@ -165,6 +165,7 @@ TEST_F(GphotoBackendTest, ListsTheNamedPortUnderTheCamerasModelAndConnects) {
 }
 
 TEST_F(GphotoBackendTest, PropertiesAreTheCamerasOwnBothWays) {
+  ASSERT_TRUE(m_camera.Mode(4));  // M: the aperture is the user's
   ASSERT_NO_FATAL_FAILURE(Connect());
   struct Row {
     WORD code;
@@ -173,9 +174,9 @@ TEST_F(GphotoBackendTest, PropertiesAreTheCamerasOwnBothWays) {
     DWORD current, set, refused;
   } rows[] = {
       {0xD01C, prDATA_TYPE_UINT16, {0x00, 0x48, 0x50, 0x58, 0x60, 0x68}, 0x48, 0x58, 0x4B},
-      {0xD013, prDATA_TYPE_UINT8, {0, 1, 2, 3, 4, 5}, 0, 4, 9},
-      {0xD01D, prDATA_TYPE_UINT16, {0x20, 0x25, 0x28, 0x2B, 0x2D, 0x30, 0x35, 0x38, 0x40}, 0x28, 0x35, 0x29},
-      {0xD00A, prDATA_TYPE_UINT8, {0, 1, 2}, 1, 2, 7},  // listed in remote mode only
+      {0xD013, prDATA_TYPE_UINT8, {0, 1, 2, 3, 4, 7, 5, 6}, 0, 4, 9},
+      {0xD01D, prDATA_TYPE_UINT16, {0x20, 0x23, 0x25, 0x28, 0x2B, 0x2D, 0x30, 0x33, 0x35, 0x38}, 0x28, 0x35, 0x29},
+      {0xD00A, prDATA_TYPE_UINT8, {0, 1, 2, 5, 6}, 1, 2, 7},  // listed in remote mode only
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
@@ -202,6 +203,22 @@ TEST_F(GphotoBackendTest, PropertiesAreTheCamerasOwnBothWays) {
     EXPECT_EQ(Set(row.code, width + 1, row.set), prINVALID_PARAMETER);
   }
   Desc(0xD0F0, prPROPERTY_NOT_FOUND);
+}
+
+// A PowerShot takes Tv only in Tv and M: the mode the camera is in now decides, not the one it
+// was in when the program connected, and a refused value never reaches the camera.
+TEST_F(GphotoBackendTest, TvIsTakenOnlyInTheModesThatMakeItWritable) {
+  ASSERT_NO_FATAL_FAILURE(Connect());  // in P
+  EXPECT_EQ(Set(0xD01E, 2, 120), prINVALID_PROPERTY_VALUE);
+  EXPECT_EQ(m_camera.Log().find("set 0xd01e"), std::string::npos) << m_camera.Log();
+  ASSERT_EQ(Set(0xD00C, 1, 4), prOK);
+  // libgphoto2 keeps a description it read for two seconds: the new mode shows within a few.
+  prResponse result = prINVALID_PROPERTY_VALUE;
+  for (auto limit = std::chrono::steady_clock::now() + 10s; result != prOK && std::chrono::steady_clock::now() < limit;
+       std::this_thread::sleep_for(200ms))
+    result = Set(0xD01E, 2, 120);
+  EXPECT_EQ(result, prOK);
+  EXPECT_TRUE(m_camera.Logged("set 0xd01e 0x78")) << m_camera.Log();
 }
 
 TEST_F(GphotoBackendTest, TheReleaseDataKindIsKeptByTheBackEndNotSentToTheCamera) {
