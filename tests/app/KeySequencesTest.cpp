@@ -55,6 +55,32 @@ class KeySequencesTest : public ViewTestBase {
     ViewTestBase::TearDown();
   }
   QWidget* Comment() { return user_p::WidgetOf(m_view->m_editComment.m_hWnd); }
+  /// The booth window on its ready screen, as the view runs it (null when it cannot be made).
+  std::unique_ptr<CFullscreenDlg> OpenBooth(const std::string& name) {
+    const std::string folder = TestFolder() + "/" + name;
+    std::filesystem::create_directories(folder);
+    QImage screen(64, 48, QImage::Format_RGB32);
+    screen.fill(Qt::darkGreen);
+    for (const char* file : {"/ready.jpg", "/welcome.jpg"})
+      if (!screen.save(QString::fromStdString(folder + file), "JPG")) return nullptr;
+    m_view->m_strPhotoboothImageDir = folder.c_str();
+    m_view->m_bPhotoboothActive = true;
+    m_view->m_nShotsLeft = -1;
+    auto booth = std::make_unique<CFullscreenDlg>(m_view, 1);
+    m_view->m_pFullscreenDlg = booth.get();
+    m_view->m_bFullScreen = true;
+    if (!booth->Create(IDD_FULLSCREEN, m_view)) {
+      CloseBooth(*booth);
+      return nullptr;
+    }
+    booth->ShowScreen((folder + "/ready.jpg").c_str(), 0);
+    return booth;
+  }
+  void CloseBooth(CFullscreenDlg& booth) {
+    m_view->m_pFullscreenDlg = nullptr;
+    m_view->m_bFullScreen = false;
+    booth.DestroyWindow();
+  }
   /// F8 takes a picture; without a camera that is the reconnect question.
   bool TakesAPicture(QWidget* at) {
     ClearMessageBoxes();
@@ -153,28 +179,13 @@ TEST_F(KeySequencesTest, LiveViewAndBoothKeysAfterModifiersInTheMainWindow) {
   EXPECT_TRUE(m_view->m_bDisplayGrid) << "Ctrl+G in the live view window";
   m_view->m_pViewfinderDlg->ShowViewfinder(false);
 
-  std::string folder = TestFolder() + "/keys-booth";
-  std::filesystem::create_directories(folder);
-  QImage ready(64, 48, QImage::Format_RGB32);
-  ready.fill(Qt::darkGreen);
-  ASSERT_TRUE(ready.save(QString::fromStdString(folder + "/ready.jpg"), "JPG"));
-  ASSERT_TRUE(ready.save(QString::fromStdString(folder + "/welcome.jpg"), "JPG"));
-  m_view->m_strPhotoboothImageDir = folder.c_str();
-  m_view->m_bPhotoboothActive = true;
-  m_view->m_nShotsLeft = -1;
-  auto booth = std::make_unique<CFullscreenDlg>(m_view, 1);
-  m_view->m_pFullscreenDlg = booth.get();
-  m_view->m_bFullScreen = true;
-  ASSERT_TRUE(booth->Create(IDD_FULLSCREEN, m_view));
-  booth->ShowScreen((folder + "/ready.jpg").c_str(), 0);
-  ASSERT_TRUE(m_view->IsReadyScreen());
+  std::unique_ptr<CFullscreenDlg> booth = OpenBooth("keys-booth");
+  ASSERT_TRUE(booth && m_view->IsReadyScreen());
   ctrlAInComment();
   Activate(booth->m_hWnd);
   QTest::keyClick(user_p::WidgetOf(booth->m_hWnd), Qt::Key_F6);
   EXPECT_TRUE(booth->IsWelcomeScreen()) << "F6 in the booth window";
-  m_view->m_pFullscreenDlg = nullptr;
-  m_view->m_bFullScreen = false;
-  booth->DestroyWindow();
+  CloseBooth(*booth);
 }
 
 // Symbols typed with AltGr (German: AltGr+7 '{', AltGr+8 '[', AltGr+Q '@', AltGr+E the euro
@@ -218,28 +229,15 @@ TEST_F(KeySequencesTest, AltGrSymbolsTypeIntoTheCommentAndAreNoDigitsOutOfIt) {
   EXPECT_STREQ("Party{[@\x80" "7", m_view->GetCommentText().GetString()) << "a plain digit out of the Comment box";
 
   // The booth window's digit rule.
-  std::string folder = TestFolder() + "/altgr-booth";
-  std::filesystem::create_directories(folder);
-  QImage ready(64, 48, QImage::Format_RGB32);
-  ready.fill(Qt::darkGreen);
-  ASSERT_TRUE(ready.save(QString::fromStdString(folder + "/ready.jpg"), "JPG"));
-  m_view->m_strPhotoboothImageDir = folder.c_str();
-  m_view->m_bPhotoboothActive = true;
-  m_view->m_nShotsLeft = -1;
-  auto booth = std::make_unique<CFullscreenDlg>(m_view, 1);
-  m_view->m_pFullscreenDlg = booth.get();
-  m_view->m_bFullScreen = true;
-  ASSERT_TRUE(booth->Create(IDD_FULLSCREEN, m_view));
-  booth->ShowScreen((folder + "/ready.jpg").c_str(), 0);
+  std::unique_ptr<CFullscreenDlg> booth = OpenBooth("altgr-booth");
+  ASSERT_TRUE(booth);
   Activate(booth->m_hWnd);
   m_view->m_editComment.SetWindowText("");
   typeWithAltGr(user_p::WidgetOf(booth->m_hWnd), inBooth);
   EXPECT_STREQ("", m_view->GetCommentText().GetString()) << "AltGr symbols in the booth window";
   QTest::keyClick(user_p::WidgetOf(booth->m_hWnd), Qt::Key_3);
   EXPECT_STREQ("3", m_view->GetCommentText().GetString()) << "a plain digit in the booth window";
-  m_view->m_pFullscreenDlg = nullptr;
-  m_view->m_bFullScreen = false;
-  booth->DestroyWindow();
+  CloseBooth(*booth);
   EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
   EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
 }
