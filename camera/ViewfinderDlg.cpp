@@ -1,5 +1,6 @@
 #include "camera/ViewfinderDlg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -130,6 +131,21 @@ const BYTE* BackgroundFor(const std::string& path, int width, int height) {
 }
 
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// The picture made smaller, its shape kept, where it is larger than the room.
+SIZE FitInside(SIZE picture, int roomWidth, int roomHeight) {
+  if (roomWidth <= 0 || roomHeight <= 0 || (picture.cx <= roomWidth && picture.cy <= roomHeight)) return picture;
+  const long long width = picture.cx, height = picture.cy;
+  if (width * roomHeight >= height * roomWidth)
+    return {roomWidth, std::max<LONG>(1, static_cast<LONG>(height * roomWidth / width))};
+  return {std::max<LONG>(1, static_cast<LONG>(width * roomHeight / height)), roomHeight};
+}
+
+RECT WorkArea() {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
 
 }  // namespace
 
@@ -324,8 +340,16 @@ void CViewfinderDlg::ApplyLayout(const Layout& layout) {
       if (control) control->SetWindowPos(nullptr, away, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
     int clientHeight = layout.height + 2 * stay.cy + 10;
-    SetWindowPos(nullptr, 0, 0, layout.width + frameWidth, clientHeight + frameHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int width = layout.width + frameWidth, height = clientHeight + frameHeight;
+    // Wholly on the screen's free area: a window that would reach past it comes back onto it.
+    const RECT work = WorkArea();
+    const int left = std::max<int>(work.left, std::min<int>(window.left, work.right - width));
+    const int top = std::max<int>(work.top, std::min<int>(window.top, work.bottom - height));
+    SetWindowPos(nullptr, left, top, width, height,
+                 (left == window.left && top == window.top ? SWP_NOMOVE : 0) | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The largest picture that leaves the frame and the controls on the free area.
+    m_nRoomWidth = std::max<int>(1, work.right - work.left - frameWidth);
+    m_nRoomHeight = std::max<int>(1, work.bottom - work.top - frameHeight - 2 * stay.cy - 10);
     int y = layout.height + 5;
     auto place = [](CWnd* control, int x, int top, SIZE size) {
       if (control) control->SetWindowPos(nullptr, x, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -386,6 +410,8 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
   int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   POINT offset{0, 0};
   SIZE destination = DestinationSize(width, height, scale, screenWidth, screenHeight, offset);
+  // A window of its own never grows past the screen's free area: large frames are shown smaller.
+  if (scale >= 1 && scale <= 4) destination = FitInside(destination, m_nRoomWidth, m_nRoomHeight);
   if (destination.cx != m_nLastWidth || scale != m_nLastScale || m_bRelayoutPending) {
     {
       std::lock_guard<std::mutex> lock(ViewfinderLock());

@@ -89,6 +89,9 @@ class CViewfinderDlg : public CDialog {
   std::atomic<int> m_nScale{1};
   std::atomic<int> m_nAngle{0};
   std::atomic<int> m_nFramesDrawn{0};
+  // The largest picture the windowed scales may draw (UI thread writes; 0: not known yet).
+  std::atomic<int> m_nRoomWidth{0};
+  std::atomic<int> m_nRoomHeight{0};
 
   // Guarded by ViewfinderLock().
   std::vector<BYTE> m_currentFrame;

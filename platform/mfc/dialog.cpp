@@ -43,21 +43,27 @@ HWND DialogOwning(HWND control, HWND fallback) {
 }
 
 // A dialog that grows once shown (a list filled, a control shown) stays centred and wholly on
-// the screen, as long as it stands where it was centred.
+// the screen, as long as it stands where it was centred. One the user (or the window manager)
+// resized stays where it is.
 class KeepCentred : public QObject {
  public:
   KeepCentred(QWidget* window, HWND hWnd) : QObject(window), m_hWnd(hWnd) { window->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
-      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(m_hWnd))) dialog->KeepCentredOnResize();
+    if (event->type() != QEvent::Resize || m_resizedByUser) return false;
+    // The program's own resizes arrive at once; the window system's come as its events.
+    if (event->spontaneous()) {
+      m_resizedByUser = true;
+    } else if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(m_hWnd))) {
+      dialog->KeepCentredOnResize();
     }
     return false;
   }
 
  private:
   HWND m_hWnd;
+  bool m_resizedByUser = false;
 };
 
 }  // namespace

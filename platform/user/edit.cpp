@@ -1,11 +1,13 @@
 // "Edit": single-line (QLineEdit) and multi-line (QPlainTextEdit) edits. Multi-line text uses
 // "\r\n" line ends as the program expects.
 #include <QEvent>
+#include <QFontMetrics>
 #include <QIntValidator>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "platform/gdi/dc_p.h"
 #include "platform/gdi/wingdi.h"
@@ -54,6 +56,23 @@ class LineEdit : public QLineEdit {
  public:
   LineEdit(HWND hwnd, QWidget* parent) : QLineEdit(parent), m_hwnd(hwnd), m_system(palette()) {}
 
+  // A read-only field shows what the program writes (a status, a path): wide enough for the
+  // longest text it has shown, so that a changing status does not make its dialog jitter.
+  QSize sizeHint() const override {
+    QSize hint = QLineEdit::sizeHint();
+    if (m_widestText == 0) return hint;
+    const int around = hint.width() - QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')) * 17;  // room for 17
+    hint.setWidth(std::max(hint.width(), m_widestText + around + 2));
+    return hint;
+  }
+  void TextChanged() {
+    if (!isReadOnly() || echoMode() != QLineEdit::Normal) return;
+    const int width = QFontMetrics(font()).horizontalAdvance(text());
+    if (width <= m_widestText) return;
+    m_widestText = width;
+    updateGeometry();
+  }
+
  protected:
   void paintEvent(QPaintEvent* event) override {
     ApplyParentColours();
@@ -85,6 +104,7 @@ class LineEdit : public QLineEdit {
 
   HWND m_hwnd;
   QPalette m_system;
+  int m_widestText = 0;
 };
 
 }  // namespace
@@ -104,7 +124,10 @@ QWidget* CreateEdit(HWND hwnd, DWORD style, QWidget* parent) {
   if (style & ES_NUMBER) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
   if (style & ES_CENTER) edit->setAlignment(Qt::AlignCenter);
   if (style & ES_RIGHT) edit->setAlignment(Qt::AlignRight);
-  QObject::connect(edit, &QLineEdit::textChanged, [hwnd] { NotifyParent(hwnd, EN_CHANGE); });
+  QObject::connect(edit, &QLineEdit::textChanged, [hwnd, edit] {
+    edit->TextChanged();
+    NotifyParent(hwnd, EN_CHANGE);
+  });
   edit->installEventFilter(new FocusNotifier(hwnd, edit));
   return edit;
 }

@@ -59,6 +59,7 @@ class InputFilter : public QObject {
       // Every release counts, whichever widget has the focus (a line edit's too).
       m_last = nullptr;
       auto* key = static_cast<QKeyEvent*>(event);
+      TakeAltGrOf(key);
       UINT vk = VirtualKeyOf(key);
       if (vk && !key->isAutoRepeat()) {
         SetKeyDown(vk, false);
@@ -72,6 +73,7 @@ class InputFilter : public QObject {
       return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
+    TakeAltGrOf(static_cast<QKeyEvent*>(event));
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) {
       // A window hands a new key to its focus widget next.

@@ -77,5 +77,7 @@ WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 UINT VirtualKeyOf(const QKeyEvent* event);
 /// Records a key as down or up for GetKeyState.
 void SetKeyDown(UINT vk, bool down);
+/// Notes from a key event whether AltGr is held, which GetKeyState counts as Ctrl and Alt.
+void TakeAltGrOf(const QKeyEvent* event);
 
 }  // namespace user_p

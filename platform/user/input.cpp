@@ -10,6 +10,18 @@ namespace {
 
 std::atomic<BYTE> g_keys[256];  // bit 0x80 down, bit 0x01 toggled
 
+// AltGr is Ctrl+Alt to the program, as the Windows keyboard layer makes it: a
+// symbol typed with it is never a digit or a plain shortcut. Held while its own key is down
+// (until the key's release, or an X key event whose state says it is up), or while a key
+// event carries the toolkit's group-switch modifier.
+std::atomic<bool> g_altGrKey{false};
+std::atomic<bool> g_altGrInEvent{false};
+
+// The modifier bit of the level-3 shift in an X server's key state (xkb's LevelThree is Mod5).
+constexpr quint32 kXLevel3Mask = 0x80;
+
+bool AltGrDown() { return g_altGrKey || g_altGrInEvent; }
+
 }  // namespace
 
 namespace user_p {
@@ -87,6 +99,12 @@ bool ScanCodesAreKeyCodes() {
   return x;
 }
 
+// The xcb platform gives a key event the X server's modifier state as it was before the key.
+bool NativeModifiersAreXState() {
+  static const bool x = QGuiApplication::platformName() == "xcb";
+  return x;
+}
+
 // Without a scan code, a symbol is taken as the key that gives it on a US keyboard, shifted or not.
 UINT KeyOfSymbol(int key) {
   switch (key) {
@@ -129,6 +147,22 @@ UINT VirtualKeyOf(const QKeyEvent* event) {
   return KeyOfSymbol(key);
 }
 
+bool IsAltGrKey(int key) { return key == Qt::Key_AltGr || key == Qt::Key_Mode_switch; }
+
+void TakeAltGrOf(const QKeyEvent* event) {
+  const bool press = event->type() == QEvent::KeyPress;
+  if (IsAltGrKey(event->key())) {
+    if (!event->isAutoRepeat()) g_altGrKey = press;
+    g_altGrInEvent = false;
+    return;
+  }
+  // A key the X server sent says whether the level-3 shift is held, also after its release
+  // went to another program.
+  if (event->nativeScanCode() != 0 && NativeModifiersAreXState())
+    g_altGrKey = (event->nativeModifiers() & kXLevel3Mask) != 0;
+  g_altGrInEvent = (event->modifiers() & Qt::GroupSwitchModifier) != 0;
+}
+
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM flags = 0;
   if (buttons & Qt::LeftButton) flags |= 0x0001;
@@ -144,6 +178,7 @@ WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) 
 SHORT GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey >= 256) return 0;
   BYTE state = g_keys[virtualKey];
+  if ((virtualKey == VK_CONTROL || virtualKey == VK_MENU) && AltGrDown()) state |= 0x80;
   // The keys, modifiers included, are those the program's key and mouse events said were held:
   // the toolkit's own modifier state keeps a modifier after that key's release. Mouse buttons
   // come from the toolkit.

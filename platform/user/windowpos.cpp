@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/user/frameextents_p.h"
 #include "platform/user/message.h"
 #include "platform/user/window.h"
 #include "platform/user/station_p.h"
@@ -32,17 +33,16 @@ void SizeChanged(HWND hWnd, QWidget* widget) {
   CallProc(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(widget->width(), widget->height()));
 }
 
-// The frame the window system puts around a window with these flags. A native window
-// learns its frame only once it exists, so a throwaway one answers for a window not yet made.
-QMargins NormalFrameMargins(QWidget* widget) {
-  QWindow probe;
-  probe.setFlags(widget->windowFlags());
-  probe.create();
-  return probe.frameMargins();
-}
+// The frame the window system puts around a window with these flags, before it is shown.
+QMargins NormalFrameMargins(QWidget* widget) { return PredictedFrameMargins(widget->windowFlags()); }
 
+// A window learns its frame only once the window manager has framed it on the screen; until
+// then the frame is the one predicted for its kind.
 QMargins FrameMargins(QWidget* widget) {
-  if (QWindow* window = widget->windowHandle(); window && window->handle()) return window->frameMargins();
+  if (QWindow* window = widget->windowHandle(); window && window->handle() && window->isVisible()) {
+    QMargins margins = window->frameMargins();
+    if (!margins.isNull()) return margins;
+  }
   return NormalFrameMargins(widget);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/user/window_p.h"
 #include "platform/winspool/properties_p.h"
 
 namespace winspool_p {
@@ -40,14 +41,16 @@ void SetPropertiesDialogAnswer(std::function<bool(DEVMODEA&)> answer) {
   testAnswer = std::move(answer);
 }
 
-bool ShowPropertiesDialog(HWND, const std::string& printerName, DEVMODEA& dm) {
+bool ShowPropertiesDialog(HWND owner, const std::string& printerName, DEVMODEA& dm) {
   {
     std::lock_guard<std::mutex> lock(answerMutex);
     if (testAnswer) return testAnswer(dm);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
 
-  QDialog dialog;
+  // Owned by the window it was opened from, so that it stays above it wherever that is raised.
+  QWidget* ownerWidget = user_p::WidgetOf(owner);
+  QDialog dialog(ownerWidget ? ownerWidget->window() : nullptr);
   dialog.setWindowTitle(QString::fromStdString(printerName) + QStringLiteral(" Properties"));
   auto* form = new QFormLayout;
   auto* paper = new QComboBox;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "camera/TimeLapseDlg.h"
@@ -18,6 +19,9 @@
 #include "printlayout/PhotoboothCustomLayoutDlg.h"
 
 namespace {
+
+// The toolkit names a key without a name of its own by its character.
+const Qt::Key kEuroKey = static_cast<Qt::Key>(0x20AC);
 
 QWidget* WidgetOfItem(HWND parent, int id) { return user_p::WidgetOf(::GetDlgItem(parent, id)); }
 
@@ -51,6 +55,32 @@ class KeySequencesTest : public ViewTestBase {
     ViewTestBase::TearDown();
   }
   QWidget* Comment() { return user_p::WidgetOf(m_view->m_editComment.m_hWnd); }
+  /// The booth window on its ready screen, as the view runs it (null when it cannot be made).
+  std::unique_ptr<CFullscreenDlg> OpenBooth(const std::string& name) {
+    const std::string folder = TestFolder() + "/" + name;
+    std::filesystem::create_directories(folder);
+    QImage screen(64, 48, QImage::Format_RGB32);
+    screen.fill(Qt::darkGreen);
+    for (const char* file : {"/ready.jpg", "/welcome.jpg"})
+      if (!screen.save(QString::fromStdString(folder + file), "JPG")) return nullptr;
+    m_view->m_strPhotoboothImageDir = folder.c_str();
+    m_view->m_bPhotoboothActive = true;
+    m_view->m_nShotsLeft = -1;
+    auto booth = std::make_unique<CFullscreenDlg>(m_view, 1);
+    m_view->m_pFullscreenDlg = booth.get();
+    m_view->m_bFullScreen = true;
+    if (!booth->Create(IDD_FULLSCREEN, m_view)) {
+      CloseBooth(*booth);
+      return nullptr;
+    }
+    booth->ShowScreen((folder + "/ready.jpg").c_str(), 0);
+    return booth;
+  }
+  void CloseBooth(CFullscreenDlg& booth) {
+    m_view->m_pFullscreenDlg = nullptr;
+    m_view->m_bFullScreen = false;
+    booth.DestroyWindow();
+  }
   /// F8 takes a picture; without a camera that is the reconnect question.
   bool TakesAPicture(QWidget* at) {
     ClearMessageBoxes();
@@ -149,28 +179,67 @@ TEST_F(KeySequencesTest, LiveViewAndBoothKeysAfterModifiersInTheMainWindow) {
   EXPECT_TRUE(m_view->m_bDisplayGrid) << "Ctrl+G in the live view window";
   m_view->m_pViewfinderDlg->ShowViewfinder(false);
 
-  std::string folder = TestFolder() + "/keys-booth";
-  std::filesystem::create_directories(folder);
-  QImage ready(64, 48, QImage::Format_RGB32);
-  ready.fill(Qt::darkGreen);
-  ASSERT_TRUE(ready.save(QString::fromStdString(folder + "/ready.jpg"), "JPG"));
-  ASSERT_TRUE(ready.save(QString::fromStdString(folder + "/welcome.jpg"), "JPG"));
-  m_view->m_strPhotoboothImageDir = folder.c_str();
-  m_view->m_bPhotoboothActive = true;
-  m_view->m_nShotsLeft = -1;
-  auto booth = std::make_unique<CFullscreenDlg>(m_view, 1);
-  m_view->m_pFullscreenDlg = booth.get();
-  m_view->m_bFullScreen = true;
-  ASSERT_TRUE(booth->Create(IDD_FULLSCREEN, m_view));
-  booth->ShowScreen((folder + "/ready.jpg").c_str(), 0);
-  ASSERT_TRUE(m_view->IsReadyScreen());
+  std::unique_ptr<CFullscreenDlg> booth = OpenBooth("keys-booth");
+  ASSERT_TRUE(booth && m_view->IsReadyScreen());
   ctrlAInComment();
   Activate(booth->m_hWnd);
   QTest::keyClick(user_p::WidgetOf(booth->m_hWnd), Qt::Key_F6);
   EXPECT_TRUE(booth->IsWelcomeScreen()) << "F6 in the booth window";
-  m_view->m_pFullscreenDlg = nullptr;
-  m_view->m_bFullScreen = false;
-  booth->DestroyWindow();
+  CloseBooth(*booth);
+}
+
+// Symbols typed with AltGr (German: AltGr+7 '{', AltGr+8 '[', AltGr+Q '@', AltGr+E the euro
+// sign; French: AltGr+4, AltGr+5, AltGr+0): the toolkit gives the AltGr key's press and release
+// around each symbol. Typed into the Comment box they arrive; with the focus just out of it, in
+// the main window and in the booth window, they add nothing, while a plain digit still does.
+TEST_F(KeySequencesTest, AltGrSymbolsTypeIntoTheCommentAndAreNoDigitsOutOfIt) {
+  struct Symbol {
+    Qt::Key key;
+    const char* text;
+  };
+  // Without the X server's scan codes a symbol is read as the US key that gives it: '@' is the
+  // 2 key and '(' the 9 key, so these two would be digits if AltGr did not count.
+  const std::vector<Symbol> german = {{Qt::Key_BraceLeft, "{"}, {Qt::Key_BracketLeft, "["}, {Qt::Key_At, "@"},
+                                      {kEuroKey, "\u20ac"}};
+  // The booth's Ctrl+Alt+2 starts profile 2, as AltGr+'@' would: '(' instead.
+  const std::vector<Symbol> inBooth = {{Qt::Key_BraceLeft, "{"}, {Qt::Key_ParenLeft, "("}, {kEuroKey, "\u20ac"}};
+  auto typeWithAltGr = [&](QWidget* at, const std::vector<Symbol>& symbols) {
+    for (const Symbol& symbol : symbols) {
+      QTest::sendKeyEvent(QTest::Press, at, Qt::Key_AltGr, QString(), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Press, at, symbol.key, QString::fromUtf8(symbol.text), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, at, symbol.key, QString::fromUtf8(symbol.text), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, at, Qt::Key_AltGr, QString(), Qt::NoModifier);
+    }
+  };
+  m_view->m_editComment.SetWindowText("");
+  m_view->m_bCommentRestart = false;
+  Focus(Comment());
+  TypeParty(Comment());
+  typeWithAltGr(Comment(), german);
+  EXPECT_STREQ("Party{[@\x80", m_view->GetCommentText().GetString());  // the euro sign in the program's code page
+
+  // Just out of the box: Tab from it.
+  QTest::keyClick(Comment(), Qt::Key_Tab);
+  QWidget* out = QApplication::focusWidget();
+  ASSERT_NE(nullptr, out);
+  ASSERT_NE(Comment(), out);
+  typeWithAltGr(out, german);
+  EXPECT_STREQ("Party{[@\x80", m_view->GetCommentText().GetString()) << "AltGr symbols out of the Comment box";
+  QTest::keyClick(out, Qt::Key_7);
+  EXPECT_STREQ("Party{[@\x80" "7", m_view->GetCommentText().GetString()) << "a plain digit out of the Comment box";
+
+  // The booth window's digit rule.
+  std::unique_ptr<CFullscreenDlg> booth = OpenBooth("altgr-booth");
+  ASSERT_TRUE(booth);
+  Activate(booth->m_hWnd);
+  m_view->m_editComment.SetWindowText("");
+  typeWithAltGr(user_p::WidgetOf(booth->m_hWnd), inBooth);
+  EXPECT_STREQ("", m_view->GetCommentText().GetString()) << "AltGr symbols in the booth window";
+  QTest::keyClick(user_p::WidgetOf(booth->m_hWnd), Qt::Key_3);
+  EXPECT_STREQ("3", m_view->GetCommentText().GetString()) << "a plain digit in the booth window";
+  CloseBooth(*booth);
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
+  EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
 }
 
 TEST_F(KeySequencesTest, LayoutEditorNudgesAfterModifiersInItsRowEdits) {

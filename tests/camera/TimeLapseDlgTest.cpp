@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QScreen>
 #include <string>
 
 #include "camera/CameraMessages.h"
@@ -7,6 +11,8 @@
 #include "platform/mfc/datetimectrl.h"
 #include "platform/mfc/dialogscript.h"
 #include "platform/user/messagebox.h"
+#include "platform/user/window_p.h"
+#include "platform/win32/sync.h"
 
 namespace {
 
@@ -108,6 +114,38 @@ TEST_F(TimeLapseDlgTest, ASlowDownloadRunsLateAndTheNextShotFollowsIt) {
     dialog->SendMessage(WM_SAVED_FILE, 0, 0);
     dialog->TimerStep();
     EXPECT_EQ(2, m_shots);
+  });
+}
+
+// The status box shows its whole line, the longest a sequence gives included, and the dialog
+// stays on the screen.
+TEST_F(TimeLapseDlgTest, TheStatusBoxShowsItsWholeLine) {
+  m_dialog->m_nNumFrames = 200000;
+  m_dialog->m_nInterval = 10;
+  Run([&](CTimeLapseDlg* dialog) {
+    auto* status = qobject_cast<QLineEdit*>(user_p::WidgetOf(::GetDlgItem(dialog->m_hWnd, IDC_TL_STATUS)));
+    ASSERT_NE(nullptr, status);
+    dialog->OnStartStop();
+    for (int late : {0, 12345}) {
+      g_now += 10 + late;  // a download that takes its time
+      dialog->TimerStep();
+      const std::string text = dialog->m_strStatus.GetString();
+      SCOPED_TRACE(text);
+      EXPECT_EQ(text, status->text().toStdString());
+      // The room for text inside the box (the toolkit keeps 2 pixels either side).
+      auto room = [&] {
+        const QMargins margins = status->textMargins();
+        return status->contentsRect().width() - margins.left() - margins.right() - 4;
+      };
+      const int needed = QFontMetrics(status->font()).horizontalAdvance(status->text());
+      // The dialog follows its controls as the toolkit lays them out again, a step at a time.
+      for (ULONGLONG start = GetTickCount64(); room() < needed && GetTickCount64() - start < 5000;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_GE(room(), needed);
+      QWidget* window = status->window();
+      const QRect free = window->screen()->availableGeometry();
+      EXPECT_TRUE(free.contains(window->frameGeometry()));
+    }
   });
 }
 

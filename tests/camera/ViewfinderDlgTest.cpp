@@ -214,6 +214,38 @@ TEST_F(ViewfinderDlgTest, TheClientAreaFollowsTheScale) {
   EXPECT_EQ(320, ClientSize().cx);
 }
 
+// Large frames at any windowed scale: the window with its frame and controls stays on the
+// screen's free area, the picture made smaller with its shape kept; a window stored near the
+// screen's corner comes back onto it.
+TEST_F(ViewfinderDlgTest, LargeFramesNeverTakeTheWindowPastTheFreeArea) {
+  WritePosition(300, 200);
+  CViewfinderDlg& dialog = Open();
+  dialog.ShowViewfinder(true);
+  Feed();
+  const int controls = ClientSize().cy - 240;
+  const std::vector<BYTE> large = tavsim::SimMakePhoto(1000, 760, 1, "Canon PowerShot G9");
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  for (int scale : {1, 2, 4}) {
+    SCOPED_TRACE(scale);
+    dialog.SetScale(scale);
+    Feed(0, &large);
+    Feed(0, &large);
+    RECT window{};
+    GetWindowRect(dialog.m_hWnd, &window);
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+    const SIZE client = ClientSize();
+    EXPECT_LE(client.cx, 1000 * scale);
+    EXPECT_NEAR(1000.0 / 760.0, double(client.cx) / (client.cy - controls), 0.02) << "the picture keeps its shape";
+  }
+  dialog.SetScale(1);
+  Feed();
+  EXPECT_EQ(320, ClientSize().cx) << "the camera's usual frames at 1x as they are";
+}
+
 TEST_F(ViewfinderDlgTest, TheStoredPositionIsTakenOnlyWhenItIsOnTheScreen) {
   WritePosition(static_cast<DWORD>(-100), 50);
   Open();

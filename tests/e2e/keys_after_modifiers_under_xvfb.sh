@@ -24,25 +24,7 @@ pid=$!
 window=$(wait_for_window "Tavorin - Connected") || fail "no connected main window"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 1
-# Where the Comment box is: a digit typed outside it lands in it, so the changed pixels are the
-# box. Tab first puts the focus inside the form.
-xdotool key Tab
-box=""
-for _ in $(seq 1 10); do
-  import -window root "$ROOT/before.png"
-  xdotool key 8
-  sleep 0.5
-  import -window root "$ROOT/after.png"
-  box=$(convert "$ROOT/before.png" "$ROOT/after.png" -compose difference -composite -threshold 0 -trim \
-        -format '%w %h %X %Y' info: 2>/dev/null)
-  read -r w h x y <<<"$box"
-  (( w > 1 && w < 400 && h > 1 && h < 100 )) && break
-  box=""
-done
-[[ -n "$box" ]] || fail "the digit typed did not show in the Comment box"
-read -r w h x y <<<"$box"
-xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-sleep 0.3
+click_comment_box
 # Shift for the capital, Ctrl+A to select what is there: then F8.
 xdotool key ctrl+a
 xdotool type --delay 50 Party

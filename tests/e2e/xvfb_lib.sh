@@ -96,6 +96,28 @@ photo_after() {
   return 1
 }
 
+# Clicks into the main window's Comment box, found as the pixels a key of the digit row changes
+# when typed with the focus in the form but out of the box (the digit lands in the box).
+# Usage: click_comment_box [key, 8 by default]
+click_comment_box() {
+  local key=${1:-8} box="" w h x y
+  xdotool key Tab
+  for _ in $(seq 1 10); do
+    import -window root "$ROOT/before.png"
+    xdotool key "$key"
+    sleep 0.5
+    import -window root "$ROOT/after.png"
+    box=$(convert "$ROOT/before.png" "$ROOT/after.png" -compose difference -composite -threshold 0 -trim \
+          -format '%w %h %X %Y' info: 2>/dev/null)
+    read -r w h x y <<<"$box"
+    (( w > 1 && w < 400 && h > 1 && h < 100 )) && break
+    box=""
+  done
+  [[ -n "$box" ]] || fail "the digit row's $key typed out of the Comment box did not show in it"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.3
+}
+
 # SIGTERM to the program, which must end with 0.
 # Usage: end_cleanly [what to call the end in the failure message]
 end_cleanly() {

@@ -1,6 +1,8 @@
 // Every dialog of the program, opened as its menu opens it, on the screen the suite runs on
-// (1366x768 and 1024x768 offscreen, 1366x768 under Xvfb): its frame lies on the screen's free
-// area and its default and cancel buttons can be seen and clicked.
+// (1366x768 and 1024x768 offscreen, 1366x768 under Xvfb without a window manager and with
+// openbox's frames): its frame lies on the screen's free area and its default and cancel
+// buttons can be seen and clicked. On a real display also: a printer's Properties box stays
+// above Printer Setup and its owner, and a dialog the user resizes stays where it is.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -71,6 +73,7 @@
 #include "sharing/ResendEmailDlg.h"
 #include "sharing/SharingResource.h"
 #include "sharing/UploadDlg.h"
+#include "tests/app/dialogs/RealDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +216,7 @@ void ExpectOnScreen(CDialog* dialog, const std::vector<int>& buttons) {
   QWidget* window = user_p::WidgetOf(dialog->m_hWnd);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->isVisible());
+  Settle(window);
   const QRect area = FreeArea(window);
   const QRect frame = window->frameGeometry();
   EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
@@ -251,7 +255,7 @@ TEST_F(DialogsFitTheScreenTest, TheScreenIsTheOneAskedFor) {
   EXPECT_EQ(std::to_string(size.width()) + "x" + std::to_string(size.height()), asked);
 }
 
-TEST_F(DialogsFitTheScreenTest, EveryDialogOpensWhollyOnTheScreenWithItsButtonsInSight) {
+void ExpectEveryDialogOnScreen() {
   for (const DialogRow& row : Rows()) {
     if (row.shown == Shown::OwnWindow) continue;
     SCOPED_TRACE(row.name);
@@ -259,6 +263,7 @@ TEST_F(DialogsFitTheScreenTest, EveryDialogOpensWhollyOnTheScreenWithItsButtonsI
     const UINT scriptFor = row.shown == Shown::WizardPage ? AFX_IDD_PROPSHEET : row.id;
     PushDialogScript(DialogScript(scriptFor).Call([&](CDialog* dialog) {
       checked = true;
+      if (QWidget* window = user_p::WidgetOf(dialog->m_hWnd)) Settle(window);
       const DlgTemplate* dialogTemplate = AfxFindDialogTemplate(scriptFor);
       ASSERT_NE(dialogTemplate, nullptr);
       std::vector<int> buttons;
@@ -280,6 +285,14 @@ TEST_F(DialogsFitTheScreenTest, EveryDialogOpensWhollyOnTheScreenWithItsButtonsI
   }
 }
 
+TEST_F(DialogsFitTheScreenTest, EveryDialogOpensWhollyOnTheScreenWithItsButtonsInSight) { ExpectEveryDialogOnScreen(); }
+
+// The same on a real display, where a window manager puts its frame around each dialog.
+TEST_F(DialogsFitTheScreenTest, XvfbEveryDialogOpensWhollyOnTheScreenWithItsFrame) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display";
+  ExpectEveryDialogOnScreen();
+}
+
 // A template added to the program must join the table above.
 TEST_F(DialogsFitTheScreenTest, TheTableHoldsEveryTemplateOfTheProgram) {
   std::set<std::string> inTable;
@@ -299,7 +312,7 @@ TEST_F(DialogsFitTheScreenTest, TheTableHoldsEveryTemplateOfTheProgram) {
   for (const std::string& name : inTable) EXPECT_TRUE(inSource.count(name)) << name << " is no longer a template";
 }
 
-// Pictures of the three largest dialogs on a real display, for a look by hand.
+// Pictures of the largest dialogs on a real display, for a look by hand.
 TEST_F(DialogsFitTheScreenTest, XvfbScreenshotsOfTheLargestDialogs) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X display";
   const QString folder = QString::fromUtf8(TAVORIN_BINARY_DIR) + "/test-output";
@@ -308,9 +321,10 @@ TEST_F(DialogsFitTheScreenTest, XvfbScreenshotsOfTheLargestDialogs) {
     UINT id;
     const char* file;
   };
-  for (const Shot& shot : {Shot{IDD_PHOTOBOOTH_SETTINGS, "photobooth-settings-1366x768.png"},
-                           Shot{IDD_PHOTOBOOTH_CUSTOM_LAYOUT, "layout-editor-1366x768.png"},
-                           Shot{IDD_OUTPUT_SETTINGS, "output-settings-1366x768.png"}}) {
+  for (const Shot& shot : {Shot{IDD_PHOTOBOOTH_SETTINGS, "photobooth-settings-1366x768"},
+                           Shot{IDD_PHOTOBOOTH_CUSTOM_LAYOUT, "layout-editor-1366x768"},
+                           Shot{IDD_OUTPUT_SETTINGS, "output-settings-1366x768"},
+                           Shot{IDD_EDIT_CAPTION, "edit-captions-1366x768"}}) {
     SCOPED_TRACE(shot.file);
     for (const DialogRow& row : Rows()) {
       if (row.id != shot.id) continue;
@@ -322,7 +336,8 @@ TEST_F(DialogsFitTheScreenTest, XvfbScreenshotsOfTheLargestDialogs) {
                              ASSERT_NE(window, nullptr);
                              ExpectOnScreen(dialog, {IDOK, IDCANCEL});
                              QScreen* screen = window->screen();
-                             saved = screen->grabWindow(0).save(folder + "/" + shot.file);
+                             const QString file = folder + "/" + shot.file + PictureSuffix() + ".png";
+                             saved = screen->grabWindow(0).save(file);
                            }));
       row.open();
       EXPECT_TRUE(saved);

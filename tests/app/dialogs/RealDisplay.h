@@ -1,0 +1,70 @@
+// What the dialog cases need of a real X display (Xvfb): the window manager they run under,
+// time for it to frame a window, and the X server's stacking order.
+#pragma once
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include <xcb/xcb.h>
+
+#include "platform/win32/sync.h"
+
+/// The window manager the suite runs under (TAVORIN_TEST_WM), empty without one.
+inline std::string WindowManager() {
+  const char* wm = std::getenv("TAVORIN_TEST_WM");
+  return wm && std::string(wm) != "none" ? wm : "";
+}
+
+/// Lets a window just shown settle: a window manager frames it a moment after it is mapped.
+inline void Settle(QWidget* window) {
+  if (QGuiApplication::platformName() != "xcb") return;
+  const ULONGLONG start = GetTickCount64();
+  const bool framed = !WindowManager().empty();
+  while (GetTickCount64() - start < (framed ? 10000u : 200u)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (framed && window->frameGeometry() != window->geometry() && GetTickCount64() - start > 300) break;
+  }
+}
+
+/// Runs the UI thread's events for `ms` milliseconds.
+inline void PumpFor(unsigned ms) {
+  const ULONGLONG start = GetTickCount64();
+  while (GetTickCount64() - start < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+/// "-openbox" for pictures taken under a window manager.
+inline QString PictureSuffix() {
+  const std::string wm = WindowManager();
+  return wm.empty() ? QString() : QString::fromStdString("-" + wm);
+}
+
+/// A top-level window's place in the X server's stacking order, higher above: the index of its
+/// ancestor (a window manager's frame, or itself) among the root window's children, which the
+/// server lists from the bottom up. -1 when it is not found.
+inline int StackingIndex(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || !window) return -1;
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_window_t id = static_cast<xcb_window_t>(window->winId());
+  for (int depth = 0; depth < 16; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+    if (!tree) return -1;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) break;
+    id = parent;
+  }
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  if (!tree) return -1;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  int index = -1;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+    if (children[i] == id) index = i;
+  std::free(tree);
+  return index;
+}
