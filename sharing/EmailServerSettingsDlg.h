@@ -2,14 +2,12 @@
 // test e-mail sent on a thread of its own while the dialog stays usable.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/dialog.h"
+
+struct TestEmailRun;
 
 class CEmailServerSettingsDlg : public CDialog {
  public:
@@ -40,20 +38,15 @@ class CEmailServerSettingsDlg : public CDialog {
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  struct TestLog {
-    std::mutex lock;
-    std::vector<CString> lines;
-    bool finished = false;
-    std::atomic<bool> stop{false};  // the dialog is closing: the thread ends within a second
-  };
   bool CheckFields();
   void StartTest();
   void DrainTestLog();
-  void JoinTest();
+  /// Tells a running test to stop and leaves it to end by itself: the dialog never waits for
+  /// the server.
+  void StopTest();
   void UpdateLogControls();
 
-  std::shared_ptr<TestLog> m_testLog;
-  std::thread m_testThread;
+  std::shared_ptr<TestEmailRun> m_test;
 };
 
 /// Runs the dialog over the e-mail server values of `settings` (a record with the photobooth

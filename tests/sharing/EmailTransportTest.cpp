@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "sharing/EmailLogReader.h"
 #include "sharing/MailSender.h"
 #include "support/PasswordScrambler.h"
 #include "tests/http/LoopbackHttpServer.h"
@@ -233,6 +235,31 @@ TEST_F(EmailTransportTest, TheLogIsMadePrivateAndALinkInItsPlaceIsNotFollowed) {
   EmailShareResult result = SendEmail(settings_, input_);
   EXPECT_EQ(result.picture, CString("email_error.jpg"));
   EXPECT_EQ(std::filesystem::file_size(planted), 0u);
+}
+
+// A guest at the booth is not held by a server that falls silent after the message: the
+// e-mail gives up within half a minute and waits in the log for resending.
+TEST_F(EmailTransportTest, ASilentServerIsGivenUpWithinHalfAMinuteAndTheEmailIsLoggedUnsent) {
+  SmtpTestServerOptions options;
+  options.user = "booth";
+  options.password = "pw";
+  options.stallAfterDataSeconds = 120;
+  SmtpTestServer server(options);
+  ASSERT_TRUE(server.ok());
+  settings_.port = server.port();
+  const auto start = std::chrono::steady_clock::now();
+  EmailShareResult result = SendEmail(settings_, input_);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(server.stallBegan());
+  EXPECT_FALSE(result.sent);
+  EXPECT_EQ(result.picture, CString("email_error.jpg"));
+  EXPECT_FALSE(result.message.IsEmpty());
+  const std::vector<LoggedEmail> unsent = ReadUnsentEmails(settings_.logPath);
+  ASSERT_EQ(unsent.size(), 1u);
+  EXPECT_EQ(unsent[0].address, input_.recipient);
+  EXPECT_EQ(unsent[0].photo, input_.photoPath);
+  for (int i = 0; i < 300 && !server.clientLeftDuringStall(); ++i) usleep(10000);
+  EXPECT_TRUE(server.clientLeftDuringStall());
 }
 
 TEST_F(EmailTransportTest, AServerThatCannotBeReachedIsAConnectError) {
