@@ -220,12 +220,31 @@ TEST_F(EmailTransportTest, RefusedLoginShowsTheServerReplyAndLogsUnsent) {
 // planted where it goes is not written through.
 TEST_F(EmailTransportTest, TheLogIsMadePrivateAndALinkInItsPlaceIsNotFollowed) {
   settings_.offline = true;
-  mode_t old = umask(022);
-  SendEmail(settings_, input_);
-  umask(old);
-  struct stat info {};
-  ASSERT_EQ(stat(settings_.logPath, &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // A new log, and logs an older version left open to others: the mode bits are checked, as
+  // a test run by root is refused nothing.
+  const struct {
+    const char* name;
+    mode_t left;
+  } rows[] = {{"new", 0}, {"left 0644", 0644}, {"left 0666", 0666}, {"left 0640", 0640}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(settings_.logPath.GetString());
+    std::filesystem::create_directories(dir_ + "/logs");
+    if (row.left) {
+      std::FILE* older = std::fopen(settings_.logPath, "w");
+      ASSERT_NE(older, nullptr);
+      std::fputs("20240101,120000,old@example.com,0,/old.jpg\n", older);
+      std::fclose(older);
+      ASSERT_EQ(chmod(settings_.logPath, row.left), 0);
+    }
+    mode_t old = umask(022);
+    SendEmail(settings_, input_);
+    umask(old);
+    struct stat info {};
+    ASSERT_EQ(stat(settings_.logPath, &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(Log().find("old@example.com") != std::string::npos, row.left != 0) << "the old lines stay";
+  }
 
   std::string planted = dir_ + "/planted.csv";
   std::filesystem::remove(settings_.logPath.GetString());
