@@ -49,6 +49,20 @@ class CEmailServerSettingsDlg : public CDialog {
   std::shared_ptr<TestEmailRun> m_test;
 };
 
+/// Copies the e-mail server values between two records with the photobooth settings' member
+/// names.
+template <class From, class To>
+void CopyEmailServerSettings(const From& from, To& to) {
+  to.m_strPhotoboothEmailHost = from.m_strPhotoboothEmailHost;
+  to.m_nPhotoboothEmailPort = from.m_nPhotoboothEmailPort;
+  to.m_strPhotoboothEmailUsername = from.m_strPhotoboothEmailUsername;
+  to.m_strPhotoboothEmailPassword = from.m_strPhotoboothEmailPassword;
+  to.m_bPhotoboothEmailSSL = from.m_bPhotoboothEmailSSL;
+  to.m_strPhotoboothEmailFrom = from.m_strPhotoboothEmailFrom;
+  to.m_bPhotoboothLogEmailAddresses = from.m_bPhotoboothLogEmailAddresses;
+  to.m_strPhotoboothLogEmailPathname = from.m_strPhotoboothLogEmailPathname;
+}
+
 /// Runs the dialog over the e-mail server values of `settings` (a record with the photobooth
 /// settings' member names) and takes them back on OK; whether OK was pressed.
 template <class Settings>
