@@ -52,6 +52,8 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   void LoadSettings();
   /// Writes every setting, then the camera model's settings; write errors are ignored.
   void SaveSettings();
+  /// Writes only the e-mail server settings (a dialog may still edit the others).
+  void SaveEmailServerSettings();
   /// Writes the connected model's "\Settings" sub-key; nothing without a camera, or when the
   /// connection could not read them (the combos hold the camera's values, not the user's).
   void SaveCameraSettings();

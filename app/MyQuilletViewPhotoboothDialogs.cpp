@@ -7,6 +7,7 @@
 #include "config/PhotoboothSettingsDlg.h"
 #include "keyboard/KeyboardGlobals.h"
 #include "photobooth/PhotoboothSetupWizard.h"
+#include "sharing/EmailServerSettingsDlg.h"
 #include "support/ProgramGlobals.h"
 
 bool CMyQuilletView::OnPhotoboothSettingsCommand(UINT id) {
@@ -109,6 +110,10 @@ void CMyQuilletView::OnPhotoboothSettings() {
   dialog.m_strExitPassword = g_strTouchscreenExitPassword;
   dialog.m_bGifFrameCopies = m_bGifFrameCopies;
   dialog.m_bGifInPrints = m_bGifInPrints;
+  dialog.m_onEmailServerSaved = [this](const ViewSettings& settings) {
+    CopyEmailServerSettings(settings, *this);
+    SaveEmailServerSettings();
+  };
   if (dialog.DoModal() == IDOK) {
     // Only the booth's part: the output folder or prefix may have changed while it was open.
     *static_cast<PhotoboothViewSettings*>(this) = dialog.m_settings;

@@ -1,19 +1,42 @@
 // The sharing station's commands of the main view: e-mail server settings, resending the
 // unsent e-mails of a log and the QR-code text.
+#include <cstring>
+#include <vector>
+
 #include "app/DataFiles.h"
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"
 #include "platform/mfc/filedialog.h"
+#include "platform/registry/registry.h"
 #include "platform/win32/files.h"
 #include "platform/win32/folders.h"
 #include "sharing/EmailServerSettingsDlg.h"
 #include "sharing/QRCodeEditDlg.h"
 #include "sharing/ResendEmailDlg.h"
+#include "support/ProgramGlobals.h"
+
+void CMyQuilletView::SaveEmailServerSettings() {
+  static const char* const kNames[] = {"PhotoboothEmailHost",     "PhotoboothEmailPort",
+                                       "PhotoboothEmailUsername", "PhotoboothEmailPassword",
+                                       "PhotoboothEmailSSL",      "PhotoboothEmailFrom",
+                                       "PhotoboothLogEmailAddresses", "PhotoboothLogEmailPathname"};
+  RetryMissedSettingsLoad();
+  std::vector<SettingEntry> rows;
+  for (const SettingEntry& entry : BuildSettingsTable(*this))
+    for (const char* name : kNames)
+      if (std::strcmp(entry.name, name) == 0) rows.push_back(entry);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  SaveSettingsTable(key, rows);
+  RegCloseKey(key);
+}
 
 bool CMyQuilletView::OnSharingCommand(UINT id) {
   switch (id) {
     case ID_EMAIL_SERVER_SETTINGS:
-      if (EditEmailServerSettings(this, *this, FindDataFile("email_test.jpg"))) SaveSettings();
+      if (EditEmailServerSettings(this, *this, FindDataFile("email_test.jpg"))) SaveEmailServerSettings();
       return true;
     case ID_SEND_EMAILS: {
       CString documents = GetDocumentsFolder().c_str();

@@ -3,6 +3,8 @@
 // written to the running program's settings directly.
 #pragma once
 
+#include <functional>
+
 #include "platform/mfc/dialog.h"
 
 #define IDD_OUTPUT_SETTINGS 231
@@ -128,6 +130,9 @@ class COutputSettingsDlg : public CDialog {
   CString m_strPhotoboothEmailFrom;
   BOOL m_bPhotoboothLogEmailAddresses = FALSE;
   CString m_strPhotoboothLogEmailPathname;
+  /// Runs when the e-mail server settings end with OK: they are saved at once, as from the
+  /// view's own command, whatever becomes of this dialog.
+  std::function<void(const COutputSettingsDlg&)> m_onEmailServerSaved;
 
   // SMS/MMS page (the token is held scrambled).
   CString m_strMmsTwilioFrom, m_strMmsTwilioAccountSID, m_strMmsTwilioAuthToken, m_strMmsCountryPrefix;

@@ -101,7 +101,10 @@ void COutputSettingsDlg::OpenEmailPage() {
   if (page.DoModal() == IDOK) { EMAIL_FIELDS(FROM_PAGE) }
 }
 
-void COutputSettingsDlg::OpenEmailServer() { EditEmailServerSettings(this, *this, FindDataFile("email_test.jpg")); }
+void COutputSettingsDlg::OpenEmailServer() {
+  if (EditEmailServerSettings(this, *this, FindDataFile("email_test.jpg")) && m_onEmailServerSaved)
+    m_onEmailServerSaved(*this);
+}
 
 void COutputSettingsDlg::OpenMmsPage() {
   CMmsSettingsDialog page(this);

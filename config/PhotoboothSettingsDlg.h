@@ -3,6 +3,8 @@
 // and takes back after IDOK; its Save and Load are the dialog pair of the settings file.
 #pragma once
 
+#include <functional>
+
 #include "app/SettingsStore.h"
 #include "platform/mfc/dialog.h"
 
@@ -78,6 +80,9 @@ class CPhotoboothSettingsDlg : public CDialog {
   // Carried for the touchscreen editor.
   int m_nKeyboardTimeout = 0;
   CString m_strExitPassword;
+  /// Runs when the e-mail server settings, reached through the output settings, end with OK
+  /// (m_settings holds them then): they are saved at once, whatever becomes of this dialog.
+  std::function<void(const ViewSettings&)> m_onEmailServerSaved;
 
  protected:
   BOOL OnInitDialog() override;

@@ -7,6 +7,7 @@
 #include "platform/user/messagebox.h"
 #include "printlayout/PhotoboothCustomLayoutDlg.h"
 #include "printlayout/PrinterMargins.h"
+#include "sharing/EmailServerSettingsDlg.h"
 
 // The values the output hub and its pages share with the view's settings under the same names.
 #define OUTPUT_SETTINGS_VALUES(X) \
@@ -101,6 +102,10 @@ void CPhotoboothSettingsDlg::OnOutputSettings() {
   dialog.m_bGifFrameCopies = m_bGifFrameCopies;
   dialog.m_bGifInPrints = m_bGifInPrints;
   dialog.m_nTwitterUploadTimeout = m_nTwitterUploadTimeout;
+  dialog.m_onEmailServerSaved = [this](const COutputSettingsDlg& hub) {
+    CopyEmailServerSettings(hub, m_settings);
+    if (m_onEmailServerSaved) m_onEmailServerSaved(m_settings);
+  };
   if (dialog.DoModal() != IDOK) return;
 #define COPY_OUT(name) s.name = dialog.name;
   OUTPUT_SETTINGS_VALUES(COPY_OUT)

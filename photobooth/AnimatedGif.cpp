@@ -1,6 +1,7 @@
 #include "photobooth/AnimatedGif.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/user/messagebox.h"
 #include "platform/win32/fileio.h"
 #include "platform/win32/files.h"
+#include "platform/win32/trace.h"
 #include "support/GdiplusHelpers.h"
 #include "support/Mp4ClipMaker.h"
 #include "support/OctreeQuantizer.h"
@@ -178,14 +180,17 @@ class GifMaker {
 
   void WriteClip() {
     CString stem = FileStem(gifPath_);
-    CString folder;
+    // The guest's frames (unless the operator keeps copies) and the encoder's list wait in a
+    // folder only this user can enter, made new for this clip.
+    CString privateFolder;
+    if (!s_.frameCopies || s_.createMp4) {
+      privateFolder = MakePrivateTempFolder(kClipFramesPrefix);
+      if (privateFolder.IsEmpty()) throw GifError("Unable to make a folder for the clip's frames");
+    }
+    CString folder = privateFolder;
     if (s_.frameCopies) {
       folder = s_.firstPhotoFolder + "/GIF_frames";
       MakeFolder(folder);
-    } else {
-      // The guest's frames wait in a folder only this user can enter, made new for them.
-      folder = MakePrivateTempFolder(kClipFramesPrefix);
-      if (folder.IsEmpty()) throw GifError("Unable to make a folder for the clip's frames");
     }
     CStringArray frameNames, titleNames;
     for (size_t i = 0; i < composed_.size(); ++i) {
@@ -205,16 +210,19 @@ class GifMaker {
       MakeFolder(mp4Folder);
       const CString clip = mp4Folder + "/" + stem + ".mp4";
       const int result = CreateMp4FromPng(s_.parent, frameNames, titleNames, s_.mp4MinDuration * 100, clip,
-                                          s_.imageDelay, s_.titleDelay, s_.titleAtEnd);
+                                          s_.imageDelay, s_.titleDelay, s_.titleAtEnd, privateFolder);
       // A missing ffmpeg was told by its own box; any other failure is a clip error like the
-      // GIF's, and the GIF itself still follows.
+      // GIF's, told once in a run without waiting for an answer: the booth goes on without its
+      // clips, and the guests do not find a box on every session.
       if (result != 0 && !FindFfmpeg().empty()) {
         CString text;
         text.Format("Error creating animated GIF:\nUnable to make the clip %s (error %d)", clip.GetString(), result);
-        MessageBoxA(s_.parent, text, "Tavorin", MB_OK | MB_ICONERROR);
+        TRACE("CreatePhotoboothGifs() - %s\n", text.GetString());
+        static std::atomic<bool> s_told{false};
+        if (!s_told.exchange(true)) MessageBoxWithoutWaiting(s_.parent, text, "Tavorin", MB_OK | MB_ICONERROR);
       }
     }
-    if (!s_.frameCopies) RemovePrivateTempFolder(folder);
+    if (!privateFolder.IsEmpty()) RemovePrivateTempFolder(privateFolder);
   }
 
   void Quantise() {

@@ -200,6 +200,10 @@ BOOL ParsePrintLayoutFile(const BYTE* data, size_t size, PrintLayoutFileContents
   // no bytes to search.
   const BYTE* marker = size ? static_cast<const BYTE*>(std::memchr(data, kMarker, size)) : nullptr;
   const size_t textLength = marker ? static_cast<size_t>(marker - data) : size;
+  // A tail that is cut or damaged anywhere, even right after its marker, is a damaged file:
+  // nothing of it is taken, so that no layer image is replaced by part of one, or deleted for
+  // want of one.
+  contents.hasTail = marker != nullptr;
   if (marker) {
     size_t offset = textLength + 1;
     const bool current = offset < size && data[offset] == kCurrentForm;
@@ -209,29 +213,21 @@ BOOL ParsePrintLayoutFile(const BYTE* data, size_t size, PrintLayoutFileContents
     bool haveLengths = current || legacy;
     if (current) haveLengths = TakeLength(data, size, offset, thumbnailLength);
     for (int i = 0; i < 4 && haveLengths; ++i) haveLengths = TakeLength(data, size, offset, lengths[i]);
-    // A header or blob cut short is a damaged file: nothing of it is taken, so that no layer
-    // image is replaced by part of one, or deleted for want of one.
-    if ((current || legacy) && !haveLengths) {
+    if (!haveLengths || size - offset < thumbnailLength) {
       error = damaged;
       return FALSE;
     }
-    if (haveLengths) {
-      if (size - offset < thumbnailLength) {
+    offset += thumbnailLength;
+    for (int i = 0; i < 4; ++i) {
+      if (!lengths[i]) continue;
+      // A length past the end of the file is never allocated.
+      if (size - offset < lengths[i]) {
         error = damaged;
         return FALSE;
       }
-      offset += thumbnailLength;
-      for (int i = 0; i < 4; ++i) {
-        if (!lengths[i]) continue;
-        // A length past the end of the file is never allocated.
-        if (size - offset < lengths[i]) {
-          error = damaged;
-          return FALSE;
-        }
-        contents.layers[i].assign(data + offset, data + offset + lengths[i]);
-        contents.layerRead[i] = true;
-        offset += lengths[i];
-      }
+      contents.layers[i].assign(data + offset, data + offset + lengths[i]);
+      contents.layerRead[i] = true;
+      offset += lengths[i];
     }
   }
 
@@ -403,8 +399,10 @@ BOOL ImportPrintLayout(const char* path, PrintLayoutModel& model, const char* im
     return FALSE;
   }
 
+  // A file without a tail carries no images: it brings only its layout and leaves the layer
+  // images as they are (it cannot be told apart from a file cut before its tail).
   CString existing;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 4 && file.hasTail; ++i)
     if (PathFileExistsA(LayerPath(imagesFolder, i))) {
       if (!existing.IsEmpty()) existing += ", ";
       existing += kLayoutLayerFiles[i];
@@ -418,8 +416,8 @@ BOOL ImportPrintLayout(const char* path, PrintLayoutModel& model, const char* im
   Call(hooks.invalidate);
   if (!apply) return FALSE;
 
-  Call(hooks.layersReplacing);
-  for (int i = 0; i < 4; ++i) {
+  if (file.hasTail) Call(hooks.layersReplacing);
+  for (int i = 0; i < 4 && file.hasTail; ++i) {
     const CString target = LayerPath(imagesFolder, i);
     if (file.layerRead[i] && !file.layers[i].empty()) {
       // Replaced in one step: a failed write keeps the old image.

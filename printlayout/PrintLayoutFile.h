@@ -39,6 +39,7 @@ struct PrintLayoutFileContents {
   LayoutEditBox boxes[kLayoutBoxCount];  // image -1 names the QR code
   bool boxImageOutOfRange = false;
   int photos = 0;
+  bool hasTail = false;  // without one the file carries no layer images at all
   std::vector<BYTE> layers[4];
   bool layerRead[4] = {};
 };

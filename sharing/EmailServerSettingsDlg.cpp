@@ -1,5 +1,13 @@
 #include "sharing/EmailServerSettingsDlg.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "platform/mfc/ddx.h"
 #include "platform/mfc/filedialog.h"
 #include "platform/user/controls.h"
@@ -11,10 +19,54 @@
 #include "support/EmailAddress.h"
 #include "support/PasswordScrambler.h"
 
+// What a test thread shares with its dialog. The thread holds it as long as it runs, so it
+// outlives a dialog that closed meanwhile; the thread posts to the dialog only while it listens.
+struct TestEmailRun {
+  std::mutex lock;
+  std::condition_variable ended;
+  std::vector<CString> lines;
+  bool finished = false;
+  HWND window = nullptr;  // cleared when the dialog stops listening
+  std::atomic<bool> stop{false};
+};
+
 namespace {
 
 // Posted by the test thread: new lines wait in the shared log.
 constexpr UINT WM_TEST_EMAIL_LINES = WM_APP + 236;
+
+// Tests told to stop when their dialog closed. The program's end gives them a few seconds to
+// leave the mail library before it is torn down; the list is never freed, so a thread that
+// outlives even that still finds its run.
+std::mutex g_stoppedLock;
+std::vector<std::shared_ptr<TestEmailRun>>* g_stopped = nullptr;
+
+void WaitForStoppedTests() {
+  std::vector<std::shared_ptr<TestEmailRun>> runs;
+  {
+    std::lock_guard<std::mutex> guard(g_stoppedLock);
+    if (g_stopped) runs = *g_stopped;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (const auto& run : runs) {
+    std::unique_lock<std::mutex> guard(run->lock);
+    run->ended.wait_until(guard, deadline, [&] { return run->finished; });
+  }
+}
+
+void RememberStoppedTest(const std::shared_ptr<TestEmailRun>& run) {
+  std::lock_guard<std::mutex> guard(g_stoppedLock);
+  if (!g_stopped) {
+    g_stopped = new std::vector<std::shared_ptr<TestEmailRun>>;
+    std::atexit(WaitForStoppedTests);
+  }
+  // Ended ones are dropped so that a long session does not collect them.
+  std::erase_if(*g_stopped, [](const std::shared_ptr<TestEmailRun>& old) {
+    std::lock_guard<std::mutex> oldGuard(old->lock);
+    return old->finished;
+  });
+  g_stopped->push_back(run);
+}
 
 void RegisterTemplate() {
   using K = DlgItemKind;
@@ -44,7 +96,7 @@ CEmailServerSettingsDlg::CEmailServerSettingsDlg(CWnd* parent) : CDialog(IDD_EMA
   RegisterTemplate();
 }
 
-CEmailServerSettingsDlg::~CEmailServerSettingsDlg() { JoinTest(); }
+CEmailServerSettingsDlg::~CEmailServerSettingsDlg() { StopTest(); }
 
 void CEmailServerSettingsDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_ESS_HOST, m_host);
@@ -91,20 +143,20 @@ bool CEmailServerSettingsDlg::CheckFields() {
 
 void CEmailServerSettingsDlg::OnOK() {
   if (!CheckFields()) return;
-  JoinTest();
+  StopTest();
   m_password = ScramblePassword(m_password);
   EndDialog(IDOK);
 }
 
 void CEmailServerSettingsDlg::OnCancel() {
-  JoinTest();
+  StopTest();
   CDialog::OnCancel();
 }
 
 bool CEmailServerSettingsDlg::IsTestRunning() const {
-  if (!m_testLog) return false;
-  std::lock_guard<std::mutex> guard(m_testLog->lock);
-  return !m_testLog->finished;
+  if (!m_test) return false;
+  std::lock_guard<std::mutex> guard(m_test->lock);
+  return !m_test->finished;
 }
 
 void CEmailServerSettingsDlg::StartTest() {
@@ -119,11 +171,10 @@ void CEmailServerSettingsDlg::StartTest() {
     GotoDlgCtrl(GetDlgItem(IDC_ESS_TEST_ADDRESS));
     return;
   }
-  JoinTest();
   SendDlgItemMessage(IDC_ESS_TEST_LOG, LB_RESETCONTENT);
   GetDlgItem(IDC_ESS_SEND_TEST)->EnableWindow(FALSE);
 
-  // The thread gets its own copy of the settings and writes only into the shared log.
+  // The thread gets its own copy of the settings and writes only into the shared run.
   TestEmailSettings settings;
   settings.host = m_host;
   settings.port = m_port;
@@ -133,34 +184,34 @@ void CEmailServerSettingsDlg::StartTest() {
   settings.from = m_from;
   settings.to = m_testAddress;
   settings.imagePath = m_testImagePath;
-  auto log = std::make_shared<TestLog>();
-  m_testLog = log;
-  HWND window = m_hWnd;
-  m_testThread = std::thread([settings, log, window]() mutable {
-    settings.cancel = &log->stop;
+  auto run = std::make_shared<TestEmailRun>();
+  run->window = m_hWnd;
+  m_test = run;
+  std::thread([settings, run]() mutable {
+    auto tell = [&run] {
+      if (run->window) ::PostMessageA(run->window, WM_TEST_EMAIL_LINES, 0, 0);
+    };
+    settings.cancel = &run->stop;
     SendTestEmail(settings, [&](const CString& line) {
-      {
-        std::lock_guard<std::mutex> guard(log->lock);
-        log->lines.push_back(line);
-      }
-      ::PostMessageA(window, WM_TEST_EMAIL_LINES, 0, 0);
+      std::lock_guard<std::mutex> guard(run->lock);
+      run->lines.push_back(line);
+      tell();
     });
-    {
-      std::lock_guard<std::mutex> guard(log->lock);
-      log->finished = true;
-    }
-    ::PostMessageA(window, WM_TEST_EMAIL_LINES, 0, 0);
-  });
+    std::lock_guard<std::mutex> guard(run->lock);
+    run->finished = true;
+    tell();
+    run->ended.notify_all();
+  }).detach();
 }
 
 void CEmailServerSettingsDlg::DrainTestLog() {
-  if (!m_testLog || !m_hWnd) return;
+  if (!m_test || !m_hWnd) return;
   std::vector<CString> lines;
   bool finished;
   {
-    std::lock_guard<std::mutex> guard(m_testLog->lock);
-    lines.swap(m_testLog->lines);
-    finished = m_testLog->finished;
+    std::lock_guard<std::mutex> guard(m_test->lock);
+    lines.swap(m_test->lines);
+    finished = m_test->finished;
   }
   for (const CString& line : lines) {
     LRESULT index = SendDlgItemMessage(IDC_ESS_TEST_LOG, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.GetString()));
@@ -169,11 +220,16 @@ void CEmailServerSettingsDlg::DrainTestLog() {
   if (finished) GetDlgItem(IDC_ESS_SEND_TEST)->EnableWindow(TRUE);
 }
 
-void CEmailServerSettingsDlg::JoinTest() {
-  // Never wait for the server: the thread is told to stop and ends within about a second.
-  if (m_testLog) m_testLog->stop = true;
-  if (m_testThread.joinable()) m_testThread.join();
-  DrainTestLog();
+void CEmailServerSettingsDlg::StopTest() {
+  if (!m_test) return;
+  bool running;
+  {
+    std::lock_guard<std::mutex> guard(m_test->lock);
+    m_test->window = nullptr;
+    // Every wait of the mail library checks this flag at least once a second.
+    running = !m_test->finished && !m_test->stop.exchange(true);
+  }
+  if (running) RememberStoppedTest(m_test);
 }
 
 BOOL CEmailServerSettingsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -218,6 +274,6 @@ BOOL CEmailServerSettingsDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lPara
     DrainTestLog();
     return TRUE;
   }
-  if (message == WM_DESTROY) JoinTest();
+  if (message == WM_DESTROY) StopTest();
   return CDialog::OnWndMsg(message, wParam, lParam, result);
 }

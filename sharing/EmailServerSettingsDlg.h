@@ -2,14 +2,12 @@
 // test e-mail sent on a thread of its own while the dialog stays usable.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/dialog.h"
+
+struct TestEmailRun;
 
 class CEmailServerSettingsDlg : public CDialog {
  public:
@@ -40,21 +38,30 @@ class CEmailServerSettingsDlg : public CDialog {
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  struct TestLog {
-    std::mutex lock;
-    std::vector<CString> lines;
-    bool finished = false;
-    std::atomic<bool> stop{false};  // the dialog is closing: the thread ends within a second
-  };
   bool CheckFields();
   void StartTest();
   void DrainTestLog();
-  void JoinTest();
+  /// Tells a running test to stop and leaves it to end by itself: the dialog never waits for
+  /// the server.
+  void StopTest();
   void UpdateLogControls();
 
-  std::shared_ptr<TestLog> m_testLog;
-  std::thread m_testThread;
+  std::shared_ptr<TestEmailRun> m_test;
 };
+
+/// Copies the e-mail server values between two records with the photobooth settings' member
+/// names.
+template <class From, class To>
+void CopyEmailServerSettings(const From& from, To& to) {
+  to.m_strPhotoboothEmailHost = from.m_strPhotoboothEmailHost;
+  to.m_nPhotoboothEmailPort = from.m_nPhotoboothEmailPort;
+  to.m_strPhotoboothEmailUsername = from.m_strPhotoboothEmailUsername;
+  to.m_strPhotoboothEmailPassword = from.m_strPhotoboothEmailPassword;
+  to.m_bPhotoboothEmailSSL = from.m_bPhotoboothEmailSSL;
+  to.m_strPhotoboothEmailFrom = from.m_strPhotoboothEmailFrom;
+  to.m_bPhotoboothLogEmailAddresses = from.m_bPhotoboothLogEmailAddresses;
+  to.m_strPhotoboothLogEmailPathname = from.m_strPhotoboothLogEmailPathname;
+}
 
 /// Runs the dialog over the e-mail server values of `settings` (a record with the photobooth
 /// settings' member names) and takes them back on OK; whether OK was pressed.

@@ -1,6 +1,7 @@
 #include "sharing/EmailTransport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,10 +70,12 @@ bool AppendShareLog(const char* path, const char* line) {
   CString folder = path;
   int slash = folder.ReverseFind('/');
   if (slash > 0) CreateDirectoryPath(folder.Left(slash));
-  // The log holds guests' addresses and numbers: a new one is the user's own (0600), and a
-  // link planted in its place is not followed.
+  // The log holds guests' addresses and numbers: it is the user's own (0600), also when an
+  // older version left it readable by others, and a link planted in its place is not followed.
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != 0600) fchmod(fd, 0600);
   FILE* file = fdopen(fd, "ab");
   if (!file) {
     close(fd);

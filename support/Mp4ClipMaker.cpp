@@ -77,7 +77,8 @@ std::string FindFfmpeg() {
 }
 
 int CreateMp4FromPng(HWND parent, const CStringArray& frames, const CStringArray& endFrames, int minDuration,
-                     const char* outputPath, int frameTime, int endFrameTime, BOOL endFramesLast) {
+                     const char* outputPath, int frameTime, int endFrameTime, BOOL endFramesLast,
+                     const char* listFolder) {
   if (frames.IsEmpty()) return 1;
   if (frameTime < 1) frameTime = 1;
   std::string ffmpeg = FindFfmpeg();
@@ -96,12 +97,10 @@ int CreateMp4FromPng(HWND parent, const CStringArray& frames, const CStringArray
   }
 
   CString list = BuildMp4ConcatList(frames, endFrames, minDuration, frameTime, endFrameTime, endFramesLast);
-  char folder[MAX_PATH + 1] = {0};
-  char listPath[MAX_PATH + 1] = {0};
-  if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "IFL", 0, listPath)) {
-    DWORD error = GetLastError();
-    return error ? int(error) : int(ERROR_WRITE_FAULT);
-  }
+  // In the caller's private folder no other user can take the name or read the guests' paths,
+  // so a fixed one serves.
+  if (!listFolder || !*listFolder) return ERROR_PATH_NOT_FOUND;
+  const CString listPath = CString(listFolder) + "/clip-frames.txt";
   FILE* file = std::fopen(listPath, "w");
   bool written = file && std::fwrite(list.GetString(), 1, size_t(list.GetLength()), file) == size_t(list.GetLength());
   if (file && std::fclose(file) != 0) written = false;
@@ -119,7 +118,7 @@ int CreateMp4FromPng(HWND parent, const CStringArray& frames, const CStringArray
   rate.Format("100/%d", frameTime);
   // -y: a clip made again (reprint) replaces the old one; -nostdin: never wait for an answer.
   std::vector<std::string> argv = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                   "-r", rate.GetString(), "-safe", "0", "-f", "concat", "-i", listPath,
+                                   "-r", rate.GetString(), "-safe", "0", "-f", "concat", "-i", listPath.GetString(),
                                    "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2,fps=25,format=yuv420p",
                                    "-c:v", "libx264", "-preset", "veryslow", "-f", "mp4", partPath.GetString()};
   DWORD result = RunCommandAndWait(argv);

@@ -18,12 +18,14 @@ CString BuildMp4ConcatList(const CStringArray& frames, const CStringArray& endFr
 /// there is none.
 std::string FindFfmpeg();
 
-/// Writes the concat list to a temporary file and runs ffmpeg on it, waiting for the end.
+/// Writes the concat list into listFolder, a folder of the caller's that only this user can
+/// enter (the session's private temporary folder), and runs ffmpeg on it, waiting for the end.
 /// Returns 1 for an empty frame list (nothing done), 0 when the clip was made, else ffmpeg's
 /// exit code or the system error (a missing ffmpeg is ERROR_FILE_NOT_FOUND; the first time in a
 /// run a message box owned by parent tells so, and this returns without waiting for its answer).
 int CreateMp4FromPng(HWND parent, const CStringArray& frames, const CStringArray& endFrames, int minDuration,
-                     const char* outputPath, int frameTime, int endFrameTime, BOOL endFramesLast);
+                     const char* outputPath, int frameTime, int endFrameTime, BOOL endFramesLast,
+                     const char* listFolder);
 
 /// Runs the program with exactly these arguments (no shell) and waits for it. Returns its exit
 /// code (0 when it cannot be read), or the system error when it cannot be started.

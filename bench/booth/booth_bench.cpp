@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
   CStringArray frameNames, titles;
   for (int i = 0; i < 6; ++i) frameNames.Add((session + "/frame" + std::to_string(i + 1) + ".png").c_str());
   auto mp4Start = Clock::now();
-  int mp4Result = CreateMp4FromPng(nullptr, frameNames, titles, 300, (session + "/clip.mp4").c_str(), 75, 150, FALSE);
+  int mp4Result = CreateMp4FromPng(nullptr, frameNames, titles, 300, (session + "/clip.mp4").c_str(), 75, 150, FALSE,
+                                   session.c_str());
   double mp4 = Millis(mp4Start);
 
   std::printf("booth_bench: best of %d runs on %u cores (ours and libvips on up to %u threads)\n", g_repeats,

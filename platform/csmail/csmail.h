@@ -113,6 +113,7 @@ class SmtpConnection {
   int port_ = 25;
   bool ssl_ = false;
   bool connected_ = false;
+  bool broken_ = false;  // an exchange failed: Close does not wait for the server
   void* curl_ = nullptr;  // the session, kept from Connect to Close
   const std::atomic<bool>* cancel_ = nullptr;
   std::string lastResponse_;
@@ -120,7 +121,7 @@ class SmtpConnection {
 };
 
 /// Test seam: seconds without progress, or waiting for one reply, before an exchange is given
-/// up (0 restores 60 s).
+/// up (0 restores 25 s).
 void SetSmtpTimeoutForTesting(long seconds);
 /// Test seam: the overall deadline of one exchange (connecting, or sending one message) in
 /// seconds (0 restores 300 s).

@@ -3,6 +3,7 @@
 // reply line is kept so a refusal can be shown with the server's own words.
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,9 @@
 namespace CSMail {
 namespace {
 
-std::atomic<long> g_timeoutSeconds{60};
+// A guest waits at the booth while a server is silent: each wait for the server is short.
+constexpr long kDefaultTimeoutSeconds = 25;
+std::atomic<long> g_timeoutSeconds{kDefaultTimeoutSeconds};
 std::atomic<long> g_deadlineSeconds{300};
 std::atomic<int> g_implicitTlsPort{465};
 
@@ -73,17 +76,26 @@ bool IsRefusal(CURLcode result, const Session& session, long lastCode) {
 
 }  // namespace
 
-void SetSmtpTimeoutForTesting(long seconds) { g_timeoutSeconds = seconds > 0 ? seconds : 60; }
+void SetSmtpTimeoutForTesting(long seconds) { g_timeoutSeconds = seconds > 0 ? seconds : kDefaultTimeoutSeconds; }
 void SetSmtpDeadlineForTesting(long seconds) { g_deadlineSeconds = seconds > 0 ? seconds : 300; }
 void SetSmtpImplicitTlsPortForTesting(int port) { g_implicitTlsPort = port > 0 ? port : 465; }
 
 SmtpConnection::~SmtpConnection() { Close(); }
 
 void SmtpConnection::Close() {
-  // Cleaning up the handle ends the session (QUIT on a live connection).
-  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  // Cleaning up the handle ends the session (QUIT on a live connection). A server that failed
+  // an exchange, or a caller that gave up, is not waited on for QUIT's reply: the connection is
+  // cut first.
+  if (CURL* curl = static_cast<CURL*>(curl_)) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if ((broken_ || (cancel_ && cancel_->load())) &&
+        curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+      shutdown(socket, SHUT_RDWR);
+    curl_easy_cleanup(curl);
+  }
   curl_ = nullptr;
   connected_ = false;
+  broken_ = false;
 }
 
 HRESULT SmtpConnection::Connect(const std::string& host, int port) {
@@ -190,8 +202,11 @@ HRESULT SmtpConnection::ConnectAuth(const std::string& host, const std::string& 
     connected_ = true;
     return S_OK;
   }
+  // A server that refused still answers; one that failed otherwise is not waited on again.
+  const bool refused = IsRefusal(result, session, lastCode);
+  broken_ = !refused;
   Close();
-  if (IsRefusal(result, session, lastCode)) {
+  if (refused) {
     if (!session.lastRefusal.empty()) lastResponse_ = session.lastRefusal;
     throw CSMailError{CSMAIL_E_SERVER_REFUSED, "The email server refused the message"};
   }
@@ -239,6 +254,7 @@ void SmtpConnection::Send(const Message& message) {
   if (!session.lastRefusal.empty()) lastResponse_ = session.lastRefusal;
   if (IsRefusal(result, session, lastCode))
     throw CSMailError{CSMAIL_E_SERVER_REFUSED, "The email server refused the message"};
+  broken_ = true;
   errorDetail_ = errors[0] ? errors : curl_easy_strerror(result);
   throw CSMailError{CSMAIL_E_FAIL, errorDetail_};
 }

@@ -8,7 +8,10 @@
 #include "config/PBShortcutBtnSetupDlg.h"
 #include "config/TwitterSettingsDlg.h"
 #include "photobooth/ConfirmPrintingDlg.h"
+#include "sharing/EmailServerSettingsDlg.h"
 #include "sharing/ShareSettings.h"
+#include "sharing/SharingResource.h"
+#include "support/PasswordScrambler.h"
 #include "config/PhotoboothSettingsDlg.h"
 #include "platform/user/controls.h"
 #include "platform/user/message.h"
@@ -17,6 +20,7 @@
 #include "platform/mfc/dialogscript.h"
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
+#include "platform/registry/registry.h"
 
 namespace {
 
@@ -162,6 +166,58 @@ TEST_F(MyQuilletViewPhotoboothDialogsTest, OkTakesBackTheGifSwitchesAndTwitterTi
   EXPECT_EQ(printsShown, BST_CHECKED);
   EXPECT_EQ(timeoutShown, "45");
   g_nTwitterUploadTimeout = twitterTimeout;
+}
+
+// OK of the e-mail server settings saves them on every road to them, whatever the dialogs
+// around it answer afterwards.
+TEST_F(MyQuilletViewPhotoboothDialogsTest, EmailServerSettingsAreSavedByTheirOwnOkFromEveryRoute) {
+  auto stored = [](const char* name) {
+    HKEY key = nullptr;
+    CString text;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      ReadRegText(key, name, text);
+      RegCloseKey(key);
+    }
+    return std::string(text.GetString());
+  };
+  auto server = [](const char* host) {
+    return DialogScript(IDD_EMAIL_SERVER_SETTINGS)
+        .SetText(IDC_ESS_HOST, host)
+        .SetText(IDC_ESS_USERNAME, "booth")
+        .SetText(IDC_ESS_PASSWORD, "secret")
+        .SetText(IDC_ESS_FROM, "booth@example.org")
+        .Press(IDOK);
+  };
+  const struct {
+    const char* name;
+    const char* host;
+    UINT command;
+    int hubButton, settingsButton;  // 0: the menu's own dialog
+  } rows[] = {
+      {"menu", "menu.example.org", ID_EMAIL_SERVER_SETTINGS, 0, 0},
+      {"output settings, then OK", "ok.example.org", ID_PHOTOBOOTH_SETTINGS, IDOK, IDOK},
+      {"output settings, then Cancel", "cancel.example.org", ID_PHOTOBOOTH_SETTINGS, IDCANCEL, IDCANCEL},
+  };
+  m_view->m_nPhotoboothSaveJpegCopyOfPrints = 1;  // an output with sharing
+  m_view->m_bPhotoboothEmail = TRUE;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.hubButton) {
+      PushDialogScript(DialogScript(IDD_PHOTOBOOTH_SETTINGS)
+                           .Press(IDC_PBS_OUTPUT_SETTINGS)
+                           .Call([&](CDialog*) {
+                             EXPECT_EQ(stored("PhotoboothEmailHost"), row.host) << "saved before the hub closes";
+                           })
+                           .Press(row.settingsButton));
+      PushDialogScript(DialogScript(IDD_OUTPUT_SETTINGS).Press(IDC_OUT_EMAIL_SERVER).Press(row.hubButton));
+    }
+    PushDialogScript(server(row.host));
+    Command(row.command);
+    EXPECT_EQ(stored("PhotoboothEmailHost"), row.host);
+    EXPECT_EQ(stored("PhotoboothEmailPassword"), std::string(ScramblePassword("secret")));
+    EXPECT_EQ(m_view->m_strPhotoboothEmailHost, CString(row.host));
+  }
+  EXPECT_EQ(GetShownDialogs().size(), 7u);
 }
 
 TEST(PBShortcutBtnSetupDlgTest, CaptionsBecomeOneLine) {

@@ -274,6 +274,10 @@ TEST_F(PhotoboothSettingsDlgTest, OutputSettingsComeBackOnlyWithOk) {
     s.m_nMmsMaxWidth = 640;
     std::string albumShown;
     int outputShown = -1;
+    std::vector<std::string> savedHosts;
+    dialog.m_onEmailServerSaved = [&](const ViewSettings& saved) {
+      savedHosts.push_back(saved.m_strPhotoboothEmailHost.GetString());
+    };
     PushDialogScript(DialogScript(IDD_PHOTOBOOTH_SETTINGS)
                          .Call([](CDialog* d) { EXPECT_TRUE(Enabled(d, IDC_PBS_OUTPUT_SETTINGS)); })
                          .Press(IDC_PBS_OUTPUT_SETTINGS)
@@ -302,8 +306,10 @@ TEST_F(PhotoboothSettingsDlgTest, OutputSettingsComeBackOnlyWithOk) {
     EXPECT_EQ(s.m_nMmsMaxWidth, 640);
     EXPECT_EQ(s.m_nPhotoboothSaveJpegCopyOfPrints, ok ? 1 : 2);
     EXPECT_EQ(s.m_bPhotoboothFbUpload, ok ? TRUE : FALSE);
-    EXPECT_EQ(s.m_strPhotoboothEmailHost, ok ? "smtp.example.org" : "old.example.org");
-    EXPECT_EQ(s.m_strPhotoboothEmailPassword, ok ? ScramblePassword("secret") : CString());
+    // The e-mail server settings are taken, and saved, by their own OK, whatever the hub's answer.
+    EXPECT_EQ(s.m_strPhotoboothEmailHost, "smtp.example.org");
+    EXPECT_EQ(s.m_strPhotoboothEmailPassword, ScramblePassword("secret"));
+    EXPECT_EQ(savedHosts, std::vector<std::string>{"smtp.example.org"});
   }
 }
 

@@ -10,6 +10,7 @@
 #include "camera/CameraCiff.h"
 #include "platform/polyimage/polyimage.h"
 #include "support/ExifBlock.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::vector<BYTE> SavedPhoto() {
   std::vector<BYTE> jpeg;
   int session = cNewSession();
   std::vector<BYTE> pixels(16 * 16 * 3, 0x80);
-  std::string path = "/tmp/tavorin-fuzz-saved-" + std::to_string(getpid()) + ".jpg";
+  std::string path = FuzzTempRoot() + "/tavorin-fuzz-saved-" + std::to_string(getpid()) + ".jpg";
   if (session && cLoadImage8(session, pixels.data(), static_cast<DWORD>(pixels.size()), 16, 16, 0, 0, 0) &&
       cSave(session, path.c_str(), PIP_FORMAT_JPEG, 0, 0, 0)) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -36,7 +37,7 @@ std::vector<BYTE> SavedPhoto() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<BYTE> saved = SavedPhoto();
-  static const std::string path = "/tmp/tavorin-fuzz-restore-" + std::to_string(getpid()) + ".jpg";
+  static const std::string path = FuzzTempRoot() + "/tavorin-fuzz-restore-" + std::to_string(getpid()) + ".jpg";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(saved.data(), 1, saved.size(), f);

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "support/ImageGIF.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/tavorin-fuzz-gif-" + std::to_string(getpid()) + ".gif";
+  static const std::string path = FuzzTempRoot() + "/tavorin-fuzz-gif-" + std::to_string(getpid()) + ".gif";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

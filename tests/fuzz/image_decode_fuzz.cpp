@@ -9,6 +9,7 @@
 
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/polyimage/polyimage.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int session = cNewSession();
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cGetImageInfo(session, &width, &height, &bits, &xDpi, &yDpi, nullptr, nullptr, nullptr, nullptr);
     cDestroySession(session);
   }
-  static const std::string path = "/tmp/tavorin-fuzz-image-" + std::to_string(getpid());
+  static const std::string path = FuzzTempRoot() + "/tavorin-fuzz-image-" + std::to_string(getpid());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

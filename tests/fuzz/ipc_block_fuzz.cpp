@@ -10,10 +10,11 @@
 
 #include "ipc/MappedFile.h"
 #include "ipc/TavorinIPC.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A private station of our own for the block.
-  static std::string runtime = "/tmp/tavorin-fuzz-ipc-" + std::to_string(getpid());
+  static std::string runtime = FuzzTempRoot() + "/tavorin-fuzz-ipc-" + std::to_string(getpid());
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   return 0;

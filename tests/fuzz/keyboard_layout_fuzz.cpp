@@ -10,13 +10,14 @@
 
 #include "keyboard/ForbiddenWords.h"
 #include "keyboard/KeyboardLayoutFile.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/keyboard-fuzz-XXXXXX";
-    const char* made = mkdtemp(name);
+    std::string name = FuzzTempRoot() + "/keyboard-fuzz-XXXXXX";
+    const char* made = mkdtemp(name.data());
     if (!made) std::abort();
     return std::string(made);
   }();

@@ -14,9 +14,10 @@
 #include "platform/registry/registry_testing.h"
 #include "support/LogFontHex.h"
 #include "support/PasswordScrambler.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string path = "/tmp/tavorin-fuzz-registry-" + std::to_string(getpid()) + ".sqlite3";
+  static std::string path = FuzzTempRoot() + "/tavorin-fuzz-registry-" + std::to_string(getpid()) + ".sqlite3";
   setenv("TAVORIN_REGISTRY", path.c_str(), 1);
   RegistryReopenForTest();
   return 0;

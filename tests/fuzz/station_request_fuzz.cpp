@@ -12,9 +12,10 @@
 #include <string>
 
 #include "platform/user/station_p.h"
+#include "tests/fuzz/FuzzTempRoot.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string runtime = "/tmp/tavorin-fuzz-station-" + std::to_string(getpid());
+  static std::string runtime = FuzzTempRoot() + "/tavorin-fuzz-station-" + std::to_string(getpid());
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   if (user_p::StationFolder().empty()) std::abort();

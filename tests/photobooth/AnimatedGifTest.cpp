@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/user/messagebox.h"
@@ -205,6 +206,37 @@ TEST_F(AnimatedGifTest, Mp4ClipInItsSubfolderAndTheTemporaryFramesCleanedUp) {
   EXPECT_GT(std::filesystem::file_size(session.File("MP4/20240101_120000.mp4")), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
   EXPECT_FALSE(std::filesystem::exists(session.File("GIF_frames")));
+}
+
+// An encoder that fails every clip: the booth goes on making its GIFs, and the operator hears
+// of it once in the run, in a box nobody has to answer, not on every session.
+TEST_F(AnimatedGifTest, AClipThatCannotBeMadeIsToldOncePerRun) {
+  TempFolder tools, temp;
+  {
+    std::ofstream fake(tools.File("ffmpeg"));
+    fake << "#!/bin/sh\nexit 1\n";
+  }
+  std::filesystem::permissions(tools.File("ffmpeg"), std::filesystem::perms::owner_all);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  const std::string oldTemp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("PATH", (tools.Path() + ":" + oldPath).c_str(), 1);
+  setenv("TMPDIR", temp.Path().c_str(), 1);
+  settings.createMp4 = TRUE;
+  for (const char* base : {"20240101_120000", "20240101_120500", "20240101_121000"}) {
+    SCOPED_TRACE(base);
+    settings.baseName = base;
+    auto frames = Photos(2, 320, 240);
+    EXPECT_EQ(std::string(CreatePhotoboothGifs(settings, frames).GetString()),
+              session.File(std::string("GIF/") + base + ".gif"));
+    EXPECT_FALSE(std::filesystem::exists(session.File(std::string("GIF/") + base + ".mp4")));
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  oldTemp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTemp.c_str(), 1);
+  const auto boxes = GetShownMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Tavorin");
+  EXPECT_EQ(boxes[0].text.rfind("Error creating animated GIF:\nUnable to make the clip ", 0), 0u) << boxes[0].text;
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));  // every session's private folder is gone
 }
 
 TEST_F(AnimatedGifTest, FrameCopiesAreKeptInGifFrames) {

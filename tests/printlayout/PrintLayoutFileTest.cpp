@@ -80,9 +80,9 @@ class PrintLayoutFileTest : public testing::Test {
     return model;
   }
 
-  std::vector<BYTE> Thumbnail() {
+  std::vector<BYTE> Thumbnail(int width = 200, int height = 133) {
     PipSession session;
-    cNewImage(session.m_hSession, 200, 133, RGB(200, 30, 30));
+    cNewImage(session.m_hSession, width, height, RGB(200, 30, 30));
     PolyArray jpeg;
     cSaveToMemory(session.m_hSession, PIP_FORMAT_JPEG, &jpeg, 0, 0);
     return jpeg.Bytes();
@@ -192,7 +192,9 @@ TEST_F(PrintLayoutFileTest, LegacyFiles) {
   model = EditorModel();
   m_messages.clear();
   ASSERT_TRUE(ImportPrintLayout(TAVORIN_FIXTURES_DIR "/pblt-no-binary-tail.pblt", model, m_images.c_str(), m_hooks));
-  EXPECT_FALSE(fs::exists(m_images + "/header.jpg"));
+  // Without a tail the file brings only its layout: no image is asked about or taken away.
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(ReadText(m_images + "/header.jpg"), "HEADER-BYTES");
   EXPECT_EQ(model.boxes[1].left, 100);
 
   model = EditorModel();
@@ -384,6 +386,7 @@ TEST_F(PrintLayoutFileTest, DamagedFileIsRefusedBeforeAnyLayerIsTouched) {
   } rows[] = {
       {"empty", ""},
       {"cut inside the second box", whole.substr(0, secondBox + 30)},
+      {"marker of no known form", whole.substr(0, marker + 1) + "X" + whole.substr(marker + 2)},
       {"cut inside the lengths", whole.substr(0, marker + 9)},
       {"cut inside the thumbnail", whole.substr(0, marker + 2 + 20 + 10)},
       {"cut inside the overlay", whole.substr(0, whole.size() - 3)},
@@ -417,6 +420,42 @@ TEST_F(PrintLayoutFileTest, DamagedFileIsRefusedBeforeAnyLayerIsTouched) {
   EXPECT_EQ(ReadText(m_images + "/overlay.png"), "NEW OVERLAY");
   EXPECT_FALSE(fs::exists(m_images + "/footer.jpg"));
   EXPECT_EQ(model.boxes[1].image, 2);
+}
+
+TEST_F(PrintLayoutFileTest, AFileCutAtAnyLengthLeavesEveryLayerAlone) {
+  const std::string layers[4] = {"header.jpg", "footer.jpg", "background.jpg", "overlay.png"};
+  for (const std::string& layer : layers) WriteText(m_images + "/" + layer, "NEW " + layer);
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(BuildPrintLayoutFile(SampleModel(), m_images.c_str(), Thumbnail(16, 11), bytes));
+  const std::string whole(bytes.begin(), bytes.end());
+  const size_t marker = whole.find('\xE5');
+  ASSERT_NE(marker, std::string::npos);
+  for (const std::string& layer : layers) WriteText(m_images + "/" + layer, "OLD " + layer);
+
+  const std::string path = m_dir + "/cut.pblt";
+  std::vector<size_t> imported;
+  const PrintLayoutModel editor = EditorModel();
+  for (size_t length = 0; length < whole.size() && !HasFailure(); ++length) {
+    SCOPED_TRACE("cut to " + std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes, marker at " +
+                 std::to_string(marker));
+    WriteText(path, whole.substr(0, length));
+    m_messages.clear();
+    PrintLayoutModel model = editor;
+    if (ImportPrintLayout(path.c_str(), model, m_images.c_str(), m_hooks)) {
+      imported.push_back(length);
+      EXPECT_TRUE(m_messages.empty());
+      EXPECT_EQ(model.boxes[0].image, 1);
+    } else {
+      ASSERT_EQ(m_messages.size(), 1u) << "refused before the overwrite question";
+      EXPECT_EQ(m_messages[0], "Error reading file: " + path);
+      EXPECT_EQ(model.boxes[0].image, 0);
+    }
+    for (const std::string& layer : layers) EXPECT_EQ(ReadText(m_images + "/" + layer), "OLD " + layer);
+  }
+  // Only the whole layout without any of its tail (with or without the line end before the
+  // marker) reads as a file without images.
+  EXPECT_EQ(imported, (std::vector<size_t>{marker - 1, marker}));
+  EXPECT_EQ(m_replaced, 2);
 }
 
 TEST_F(PrintLayoutFileTest, CaptionLinesAreHeldToWhatAPageHolds) {

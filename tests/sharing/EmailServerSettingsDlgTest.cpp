@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "platform/mfc/dialogscript.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/window_p.h"
@@ -165,7 +167,7 @@ TEST_F(EmailServerSettingsDlgTest, TestMailRunsOnAThreadWithTheButtonDisabled) {
   EXPECT_NE(server.summary(2).find("text: A test message from photo booth software"), std::string::npos);
 }
 
-TEST_F(EmailServerSettingsDlgTest, ClosingMidTestWaitsForTheThread) {
+TEST_F(EmailServerSettingsDlgTest, ClosingMidTestLeavesTheThreadToEndByItself) {
   SmtpTestServerOptions options;
   options.user = "booth";
   options.password = "wrong";
@@ -180,6 +182,7 @@ TEST_F(EmailServerSettingsDlgTest, ClosingMidTestWaitsForTheThread) {
     CEmailServerSettingsDlg dialog;
     Fill(dialog, server.port());
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    for (int i = 0; i < 3000 && dialog.IsTestRunning(); ++i) usleep(10000);
     EXPECT_FALSE(dialog.IsTestRunning());
   }
   EXPECT_EQ(server.count(), 0);
@@ -239,26 +242,35 @@ TEST_F(EmailServerSettingsDlgTest, AServerThatCannotBeReachedIsAConnectError) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST_F(EmailServerSettingsDlgTest, CancelEndsATestThatWaitsForASilentServer) {
-  SmtpTestServerOptions options;
-  options.user = "booth";
-  options.password = "pw";
-  options.stallAfterDataSeconds = 20;
-  SmtpTestServer server(options);
-  ASSERT_TRUE(server.ok());
-  PushDialogScript(DialogScript(IDD_EMAIL_SERVER_SETTINGS)
-                       .SetText(IDC_ESS_TEST_ADDRESS, "guest@example.com")
-                       .Press(IDC_ESS_SEND_TEST)
-                       .RunUntil([&] { return server.stallBegan(); })
-                       .Press(IDCANCEL));
-  {
-    CEmailServerSettingsDlg dialog;
-    Fill(dialog, server.port());
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_FALSE(dialog.IsTestRunning());
-    EXPECT_FALSE(server.stallRanOut()) << "the dialog waited for the server";
+TEST_F(EmailServerSettingsDlgTest, OkAndCancelReturnAtOnceWhileTheTestWaitsForASilentServer) {
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    SmtpTestServerOptions options;
+    options.user = "booth";
+    options.password = "pw";
+    options.stallAfterDataSeconds = 120;
+    SmtpTestServer server(options);
+    ASSERT_TRUE(server.ok());
+    std::chrono::steady_clock::time_point pressed;
+    PushDialogScript(DialogScript(IDD_EMAIL_SERVER_SETTINGS)
+                         .SetText(IDC_ESS_TEST_ADDRESS, "guest@example.com")
+                         .Press(IDC_ESS_SEND_TEST)
+                         .RunUntil([&] { return server.stallBegan(); })
+                         .Call([&](CDialog*) { pressed = std::chrono::steady_clock::now(); })
+                         .Press(button));
+    {
+      CEmailServerSettingsDlg dialog;
+      Fill(dialog, server.port());
+      EXPECT_EQ(dialog.DoModal(), button);
+      // Well within the second it may take: a dialog that waited for its thread would take up
+      // to the mail library's next look at the stop flag.
+      EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(500));
+      EXPECT_EQ(dialog.m_host, CString("127.0.0.1"));
+    }
+    // The thread, told to stop, leaves the server by itself after its dialog is gone.
+    for (int i = 0; i < 3000 && !server.clientLeftDuringStall(); ++i) usleep(10000);
+    EXPECT_TRUE(server.clientLeftDuringStall());
+    EXPECT_FALSE(server.stallRanOut());
+    EXPECT_EQ(server.count(), 0);
   }
-  for (int i = 0; i < 300 && !server.clientLeftDuringStall(); ++i) usleep(10000);
-  EXPECT_TRUE(server.clientLeftDuringStall());
-  EXPECT_EQ(server.count(), 0);
 }

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "sharing/EmailLogReader.h"
 #include "sharing/MailSender.h"
 #include "support/PasswordScrambler.h"
 #include "tests/http/LoopbackHttpServer.h"
@@ -218,12 +220,31 @@ TEST_F(EmailTransportTest, RefusedLoginShowsTheServerReplyAndLogsUnsent) {
 // planted where it goes is not written through.
 TEST_F(EmailTransportTest, TheLogIsMadePrivateAndALinkInItsPlaceIsNotFollowed) {
   settings_.offline = true;
-  mode_t old = umask(022);
-  SendEmail(settings_, input_);
-  umask(old);
-  struct stat info {};
-  ASSERT_EQ(stat(settings_.logPath, &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // A new log, and logs an older version left open to others: the mode bits are checked, as
+  // a test run by root is refused nothing.
+  const struct {
+    const char* name;
+    mode_t left;
+  } rows[] = {{"new", 0}, {"left 0644", 0644}, {"left 0666", 0666}, {"left 0640", 0640}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(settings_.logPath.GetString());
+    std::filesystem::create_directories(dir_ + "/logs");
+    if (row.left) {
+      std::FILE* older = std::fopen(settings_.logPath, "w");
+      ASSERT_NE(older, nullptr);
+      std::fputs("20240101,120000,old@example.com,0,/old.jpg\n", older);
+      std::fclose(older);
+      ASSERT_EQ(chmod(settings_.logPath, row.left), 0);
+    }
+    mode_t old = umask(022);
+    SendEmail(settings_, input_);
+    umask(old);
+    struct stat info {};
+    ASSERT_EQ(stat(settings_.logPath, &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(Log().find("old@example.com") != std::string::npos, row.left != 0) << "the old lines stay";
+  }
 
   std::string planted = dir_ + "/planted.csv";
   std::filesystem::remove(settings_.logPath.GetString());
@@ -233,6 +254,31 @@ TEST_F(EmailTransportTest, TheLogIsMadePrivateAndALinkInItsPlaceIsNotFollowed) {
   EmailShareResult result = SendEmail(settings_, input_);
   EXPECT_EQ(result.picture, CString("email_error.jpg"));
   EXPECT_EQ(std::filesystem::file_size(planted), 0u);
+}
+
+// A guest at the booth is not held by a server that falls silent after the message: the
+// e-mail gives up within half a minute and waits in the log for resending.
+TEST_F(EmailTransportTest, ASilentServerIsGivenUpWithinHalfAMinuteAndTheEmailIsLoggedUnsent) {
+  SmtpTestServerOptions options;
+  options.user = "booth";
+  options.password = "pw";
+  options.stallAfterDataSeconds = 120;
+  SmtpTestServer server(options);
+  ASSERT_TRUE(server.ok());
+  settings_.port = server.port();
+  const auto start = std::chrono::steady_clock::now();
+  EmailShareResult result = SendEmail(settings_, input_);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(server.stallBegan());
+  EXPECT_FALSE(result.sent);
+  EXPECT_EQ(result.picture, CString("email_error.jpg"));
+  EXPECT_FALSE(result.message.IsEmpty());
+  const std::vector<LoggedEmail> unsent = ReadUnsentEmails(settings_.logPath);
+  ASSERT_EQ(unsent.size(), 1u);
+  EXPECT_EQ(unsent[0].address, input_.recipient);
+  EXPECT_EQ(unsent[0].photo, input_.photoPath);
+  for (int i = 0; i < 300 && !server.clientLeftDuringStall(); ++i) usleep(10000);
+  EXPECT_TRUE(server.clientLeftDuringStall());
 }
 
 TEST_F(EmailTransportTest, AServerThatCannotBeReachedIsAConnectError) {

@@ -14,6 +14,7 @@
 #include "platform/user/messagebox.h"
 #include "platform/user/winmsg.h"
 #include "platform/win32/process.h"
+#include "support/TempFolders.h"
 #include "tests/support/GifTestFiles.h"
 
 namespace {
@@ -100,7 +101,8 @@ TEST(Mp4ClipMakerTest, MissingFfmpegFailsWithAMessageNamingItsPackage) {
   setenv("PATH", empty.Path().c_str(), 1);
   ClearMessageBoxes();
   PushMessageBoxAnswer(IDOK);
-  int result = CreateMp4FromPng(nullptr, Array({"/a.png"}), Array({}), 0, empty.File("x.mp4").c_str(), 50, 150, TRUE);
+  int result = CreateMp4FromPng(nullptr, Array({"/a.png"}), Array({}), 0, empty.File("x.mp4").c_str(), 50, 150, TRUE,
+                                empty.Path().c_str());
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_NE(result, 0);
   auto shown = GetShownMessageBoxes();
@@ -111,7 +113,8 @@ TEST(Mp4ClipMakerTest, MissingFfmpegFailsWithAMessageNamingItsPackage) {
   EXPECT_FALSE(std::filesystem::exists(empty.File("x.mp4")));
   // The next session of the run goes on without its clip and without another box.
   setenv("PATH", empty.Path().c_str(), 1);
-  result = CreateMp4FromPng(nullptr, Array({"/a.png"}), Array({}), 0, empty.File("y.mp4").c_str(), 50, 150, TRUE);
+  result = CreateMp4FromPng(nullptr, Array({"/a.png"}), Array({}), 0, empty.File("y.mp4").c_str(), 50, 150, TRUE,
+                            empty.Path().c_str());
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_NE(result, 0);
   EXPECT_EQ(GetShownMessageBoxes().size(), 1u);
@@ -137,7 +140,7 @@ TEST(Mp4ClipMakerTest, AFailedEncodeLeavesNoClip) {
   rlimit limited{2048, old.rlim_max};
   signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  int result = CreateMp4FromPng(nullptr, frames, Array({}), 0, clip.c_str(), 50, 150, TRUE);
+  int result = CreateMp4FromPng(nullptr, frames, Array({}), 0, clip.c_str(), 50, 150, TRUE, folder.Path().c_str());
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_NE(result, 0);
   EXPECT_FALSE(std::filesystem::exists(clip));
@@ -146,7 +149,7 @@ TEST(Mp4ClipMakerTest, AFailedEncodeLeavesNoClip) {
 
 TEST(Mp4ClipMakerTest, EmptyFrameListDoesNothing) {
   ClearMessageBoxes();
-  EXPECT_EQ(CreateMp4FromPng(nullptr, Array({}), Array({"/t.png"}), 0, "/nonexistent/x.mp4", 50, 150, TRUE), 1);
+  EXPECT_EQ(CreateMp4FromPng(nullptr, Array({}), Array({"/t.png"}), 0, "/nonexistent/x.mp4", 50, 150, TRUE, "/tmp"), 1);
   EXPECT_TRUE(GetShownMessageBoxes().empty());
 }
 
@@ -167,14 +170,26 @@ TEST(Mp4ClipMakerTest, RealFfmpegMakesAnEvenSizedH264ClipOfTheListedLength) {
   ASSERT_EQ(SolidBitmap(401, 301, 0xffffffffu)->Save(WideAscii(title).c_str(), &png), Gdiplus::Ok);
   titles.Add(title.c_str());
   std::string clip = folder.File("clip.mp4");
-  TempFolder lists;
+  // Another user took every name the shared temporary folder offers for a temporary file: the
+  // list goes into the session's private folder all the same.
+  TempFolder shared;
+  for (unsigned number = 1; number <= 0xFFFF; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "IFL%X.TMP", number);
+    std::FILE* taken = std::fopen(shared.File(name).c_str(), "w");
+    ASSERT_NE(taken, nullptr);
+    std::fclose(taken);
+  }
   std::string oldTemp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-  setenv("TMPDIR", lists.Path().c_str(), 1);
-  ClearMessageBoxes();
-  int result = CreateMp4FromPng(nullptr, frames, titles, 0, clip.c_str(), 75, 150, TRUE);
+  setenv("TMPDIR", shared.Path().c_str(), 1);
+  const CString session = MakePrivateTempFolder("tavorin-frames");
   oldTemp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTemp.c_str(), 1);
+  ASSERT_FALSE(session.IsEmpty());
+  ClearMessageBoxes();
+  int result = CreateMp4FromPng(nullptr, frames, titles, 0, clip.c_str(), 75, 150, TRUE, session);
   ASSERT_EQ(result, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(lists.Path()));  // the list file is gone again
+  EXPECT_TRUE(std::filesystem::is_empty(session.GetString()));  // the list file is gone again
+  RemovePrivateTempFolder(session);
   EXPECT_TRUE(GetShownMessageBoxes().empty());
   EXPECT_EQ(Probe(clip, "stream=codec_name"), "h264");
   EXPECT_EQ(Probe(clip, "stream=pix_fmt"), "yuv420p");
