@@ -41,7 +41,7 @@ const char kDefaultEmailHtml[] =
 CString DefaultPhotoboothImageDir() {
   CString shipped = FindDataFile("PhotoboothImages");
   if (!shipped.IsEmpty()) return shipped;
-  return CString(GetProgramFolder() + "/PhotoboothImages");
+  return CString(GetProgramFolder() + "PhotoboothImages");
 }
 
 BOOL ParseLocaleNumber(const char* text, double& result) {
