@@ -258,7 +258,8 @@ TEST_F(MyQuilletViewBoothKeysTest, AProfileKeyRedrawsTheReadyScreenWithTheProfil
   const std::string folder = m_folder.string(), otherPath = other.string();
   auto profile = [](const std::string& images, int copies) {
     return "<Tavorin version=\"3.1\"><photobooth_settings><numberOfPhotoboothImages>2</numberOfPhotoboothImages>"
-           "<photoboothPrintCopies>" + std::to_string(copies) + "</photoboothPrintCopies><photoboothImageDir>" + images +
+           "<photoboothPrintCopies>" + std::to_string(copies) +
+           "</photoboothPrintCopies><photoboothImageDir>" + images +
            "</photoboothImageDir><photoboothNumberOfColumns>2147483647</photoboothNumberOfColumns>"
            "<photoboothNumberOfRows>0</photoboothNumberOfRows><photoboothFirstInterval>2147483647"
            "</photoboothFirstInterval></photobooth_settings></Tavorin>";

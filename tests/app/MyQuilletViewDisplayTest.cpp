@@ -402,7 +402,8 @@ TEST_F(MyQuilletViewDisplayTest, StepsToASmallerPhotoClearWhatTheLargerOneLeft) 
     ASSERT_NE(background, PixelAt(before, wide.cx - 1, 0));
     ASSERT_NE(background, PixelAt(before, 0, wide.cy - 1));
     const CSize next = show(tavsim::SimMakePhoto(row.width, row.height, 2, "Canon PowerShot G9"));
-    ASSERT_TRUE(next.cx < wide.cx || next.cy < wide.cy) << wide.cx << "x" << wide.cy << " then " << next.cx << "x" << next.cy;
+    ASSERT_TRUE(next.cx < wide.cx || next.cy < wide.cy)
+        << wide.cx << "x" << wide.cy << " then " << next.cx << "x" << next.cy;
     const QImage shown = Grab(picture.m_hWnd);
     // Inside the old photo's area and outside the new one's: the control's own background.
     if (next.cx < wide.cx) {
