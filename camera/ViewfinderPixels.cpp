@@ -93,6 +93,16 @@ void MakeBackgroundCache(const BYTE* bgr, int width, int height, std::vector<BYT
   for (size_t n = 0; n < count; ++n) std::memcpy(&cache[3 * (count - 1 - n)], bgr + 3 * n, 3);
 }
 
+void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<BYTE>& background) {
+  size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+  background.resize(count * 3);
+  for (size_t n = 0; n < count; ++n) {
+    background[3 * n] = bgr[3 * n + 2];
+    background[3 * n + 1] = bgr[3 * n + 1];
+    background[3 * n + 2] = bgr[3 * n];
+  }
+}
+
 void StoreFrame(const std::vector<BYTE>& frame, std::vector<BYTE>& current, std::vector<BYTE>& kept) {
   if (frame.size() != current.size()) {
     current = frame;
@@ -120,6 +130,93 @@ void CopyToMotionFrame(const BYTE* rgb, int width, int height, BYTE* motion) {
 
 void BlendOnionSkin(BYTE* rgb, const BYTE* kept, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) rgb[i] = static_cast<BYTE>(rgb[i] / 2 + kept[i] / 2);
+}
+
+namespace {
+
+struct ScreenStep {
+  int lead = 0;  // 0 no key, 1 green, 2 blue
+  unsigned threshold = 0, percentage = 0;
+  const BYTE* background = nullptr;  // red, green, blue in the frame's order; NULL: magenta
+};
+
+// kLead: 0 no key, 1 green key, 2 blue key (the byte of the lead channel; the other one is 3 - kLead).
+template <int kLead, bool kBackground, bool kBlend>
+inline __attribute__((always_inline)) void ScreenPixels(const BYTE* s, BYTE* current, const BYTE* kept, DWORD* out,
+                                                        int count, const BYTE* background, unsigned threshold,
+                                                        unsigned percentage, unsigned halve) {
+  for (int x = 0; x < count; ++x) {
+    unsigned r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
+    if constexpr (kLead != 0) {
+      const unsigned lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
+      const unsigned most = r > other ? r : other;
+      const bool keyed = (lead > threshold) & (most * 100u < percentage * lead);
+      unsigned kr = 255, kg = 0, kb = 255;
+      if constexpr (kBackground) kr = background[3 * x], kg = background[3 * x + 1], kb = background[3 * x + 2];
+      r = keyed ? kr : r;
+      g = keyed ? kg : g;
+      b = keyed ? kb : b;
+    }
+    current[3 * x] = BYTE(r), current[3 * x + 1] = BYTE(g), current[3 * x + 2] = BYTE(b);
+    if constexpr (kBlend)
+      r = r / 2 + kept[3 * x] / 2, g = g / 2 + kept[3 * x + 1] / 2, b = b / 2 + kept[3 * x + 2] / 2;
+    r >>= halve, g >>= halve, b >>= halve;
+    out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+  }
+}
+
+template <int kLead>
+inline __attribute__((always_inline)) void ScreenPixelsFor(const BYTE* s, BYTE* current, const BYTE* kept,
+                                                           DWORD* out, int count, const BYTE* background,
+                                                           unsigned threshold, unsigned percentage, unsigned halve) {
+  if (background) {
+    if (kept) ScreenPixels<kLead, true, true>(s, current, kept, out, count, background, threshold, percentage, halve);
+    else ScreenPixels<kLead, true, false>(s, current, kept, out, count, background, threshold, percentage, halve);
+  } else {
+    if (kept) ScreenPixels<kLead, false, true>(s, current, kept, out, count, nullptr, threshold, percentage, halve);
+    else ScreenPixels<kLead, false, false>(s, current, kept, out, count, nullptr, threshold, percentage, halve);
+  }
+}
+
+// One run of pixels of a row, shaded or not: plain loops over the pixels that the compiler
+// turns into vector code; the AVX2 clone runs where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void ScreenRun(const BYTE* s, BYTE* current, const BYTE* kept,
+                                                                  DWORD* out, int count, size_t first,
+                                                                  const ScreenStep& step, bool shade) {
+  const BYTE* background = step.background ? step.background + 3 * first : nullptr;
+  const unsigned halve = shade ? 1 : 0, t = step.threshold, p = step.percentage;
+  if (step.lead == 1) ScreenPixelsFor<1>(s, current, kept, out, count, background, t, p, halve);
+  else if (step.lead == 2) ScreenPixelsFor<2>(s, current, kept, out, count, background, t, p, halve);
+  else ScreenPixelsFor<0>(s, current, kept, out, count, nullptr, t, p, halve);
+}
+
+}  // namespace
+
+void FrameToScreen32(const BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
+                     BYTE* current, const BYTE* kept, bool shade, const RECT& keep, DWORD* screen) {
+  if (width <= 0 || height <= 0) return;
+  ScreenStep step;
+  step.lead = key.mode == 0 ? 0 : key.mode == 1 ? 1 : 2;
+  step.threshold = key.threshold;
+  step.percentage = key.percentage;
+  step.background = background;
+  for (int y = 0; y < height; ++y) {
+    int from = 0, to = width;  // the kept columns, as ShadeAndSwap takes them
+    if (shade) {
+      if (y < keep.top || y > keep.bottom) {
+        from = to = width;
+      } else {
+        from = static_cast<int>(std::clamp<LONG>(keep.left, 0, width));
+        to = std::max(from, static_cast<int>(std::clamp<LONG>(keep.right + 1, 0, width)));
+      }
+    }
+    const int starts[3] = {0, from, to}, ends[3] = {from, to, width};
+    for (int part = 0; part < 3; ++part) {
+      const size_t first = static_cast<size_t>(y) * width + starts[part];
+      ScreenRun(rgb + 3 * first, current + 3 * first, kept ? kept + 3 * first : nullptr, screen + first,
+                ends[part] - starts[part], first, step, part != 1);
+    }
+  }
 }
 
 RECT ScaleCropRect(const RECT& crop, int width, int height) {
