@@ -1,6 +1,7 @@
 #include "camera/ViewfinderPixels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "support/JpegMemory.h"
@@ -135,23 +136,29 @@ void BlendOnionSkin(BYTE* rgb, const BYTE* kept, size_t bytes) {
 namespace {
 
 struct ScreenStep {
-  int lead = 0;  // 0 no key, 1 green, 2 blue
+  int lead = 0;       // 0 no key, 1 green, 2 blue
+  bool wide = false;  // the key's products need 32 bits
   unsigned threshold = 0, percentage = 0;
   const BYTE* background = nullptr;  // red, green, blue in the frame's order; NULL: magenta
 };
 
 // kLead: 0 no key, 1 green key, 2 blue key (the byte of the lead channel; the other one is 3 - kLead).
-template <int kLead, bool kBackground, bool kBlend>
+// Channels as T: 16-bit values when the key's products fit 16 bits (a percentage up to 257 and a
+// threshold under 255, which the caller sees to), so that vector code works on twice as many
+// pixels at a time; 32-bit values otherwise, with the product wrapping as ChromakeyFrame's does.
+template <typename T, int kLead, bool kBackground, bool kBlend>
 inline __attribute__((always_inline)) void ScreenPixels(const BYTE* s, BYTE* current, const BYTE* kept, DWORD* out,
                                                         int count, const BYTE* background, unsigned threshold,
                                                         unsigned percentage, unsigned halve) {
+  const T thresholdT = T(threshold), percentageT = T(percentage);
+  const T shift = T(halve);
   for (int x = 0; x < count; ++x) {
-    unsigned r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
+    T r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
     if constexpr (kLead != 0) {
-      const unsigned lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
-      const unsigned most = r > other ? r : other;
-      const bool keyed = (lead > threshold) & (most * 100u < percentage * lead);
-      unsigned kr = 255, kg = 0, kb = 255;
+      const T lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
+      const T most = r > other ? r : other;
+      const bool keyed = (lead > thresholdT) & (T(most * 100u) < T(percentageT * lead));
+      T kr = 255, kg = 0, kb = 255;
       if constexpr (kBackground) kr = background[3 * x], kg = background[3 * x + 1], kb = background[3 * x + 2];
       r = keyed ? kr : r;
       g = keyed ? kg : g;
@@ -159,22 +166,24 @@ inline __attribute__((always_inline)) void ScreenPixels(const BYTE* s, BYTE* cur
     }
     current[3 * x] = BYTE(r), current[3 * x + 1] = BYTE(g), current[3 * x + 2] = BYTE(b);
     if constexpr (kBlend)
-      r = r / 2 + kept[3 * x] / 2, g = g / 2 + kept[3 * x + 1] / 2, b = b / 2 + kept[3 * x + 2] / 2;
-    r >>= halve, g >>= halve, b >>= halve;
-    out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+      r = T(r / 2 + kept[3 * x] / 2), g = T(g / 2 + kept[3 * x + 1] / 2), b = T(b / 2 + kept[3 * x + 2] / 2);
+    r = T(r >> shift), g = T(g >> shift), b = T(b >> shift);
+    out[x] = 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | b;
   }
 }
 
-template <int kLead>
+template <typename T, int kLead>
 inline __attribute__((always_inline)) void ScreenPixelsFor(const BYTE* s, BYTE* current, const BYTE* kept,
                                                            DWORD* out, int count, const BYTE* background,
                                                            unsigned threshold, unsigned percentage, unsigned halve) {
-  if (background) {
-    if (kept) ScreenPixels<kLead, true, true>(s, current, kept, out, count, background, threshold, percentage, halve);
-    else ScreenPixels<kLead, true, false>(s, current, kept, out, count, background, threshold, percentage, halve);
+  const BYTE* b = background;
+  const unsigned t = threshold, p = percentage;
+  if (b) {
+    if (kept) ScreenPixels<T, kLead, true, true>(s, current, kept, out, count, b, t, p, halve);
+    else ScreenPixels<T, kLead, true, false>(s, current, kept, out, count, b, t, p, halve);
   } else {
-    if (kept) ScreenPixels<kLead, false, true>(s, current, kept, out, count, nullptr, threshold, percentage, halve);
-    else ScreenPixels<kLead, false, false>(s, current, kept, out, count, nullptr, threshold, percentage, halve);
+    if (kept) ScreenPixels<T, kLead, false, true>(s, current, kept, out, count, nullptr, t, p, halve);
+    else ScreenPixels<T, kLead, false, false>(s, current, kept, out, count, nullptr, t, p, halve);
   }
 }
 
@@ -185,9 +194,12 @@ __attribute__((target_clones("avx2", "default"))) void ScreenRun(const BYTE* s, 
                                                                   const ScreenStep& step, bool shade) {
   const BYTE* background = step.background ? step.background + 3 * first : nullptr;
   const unsigned halve = shade ? 1 : 0, t = step.threshold, p = step.percentage;
-  if (step.lead == 1) ScreenPixelsFor<1>(s, current, kept, out, count, background, t, p, halve);
-  else if (step.lead == 2) ScreenPixelsFor<2>(s, current, kept, out, count, background, t, p, halve);
-  else ScreenPixelsFor<0>(s, current, kept, out, count, nullptr, t, p, halve);
+  const BYTE* b = background;
+  if (step.lead == 0) ScreenPixelsFor<uint16_t, 0>(s, current, kept, out, count, nullptr, t, p, halve);
+  else if (step.wide && step.lead == 1) ScreenPixelsFor<unsigned, 1>(s, current, kept, out, count, b, t, p, halve);
+  else if (step.wide) ScreenPixelsFor<unsigned, 2>(s, current, kept, out, count, b, t, p, halve);
+  else if (step.lead == 1) ScreenPixelsFor<uint16_t, 1>(s, current, kept, out, count, b, t, p, halve);
+  else ScreenPixelsFor<uint16_t, 2>(s, current, kept, out, count, b, t, p, halve);
 }
 
 }  // namespace
@@ -196,7 +208,9 @@ void FrameToScreen32(const BYTE* rgb, int width, int height, const ChromakeySett
                      BYTE* current, const BYTE* kept, bool shade, const RECT& keep, DWORD* screen) {
   if (width <= 0 || height <= 0) return;
   ScreenStep step;
-  step.lead = key.mode == 0 ? 0 : key.mode == 1 ? 1 : 2;
+  // A threshold of 255 or more keys no pixel: the frame then takes the unkeyed way.
+  step.lead = key.mode == 0 || key.threshold >= 255 ? 0 : key.mode == 1 ? 1 : 2;
+  step.wide = key.percentage > 257;
   step.threshold = key.threshold;
   step.percentage = key.percentage;
   step.background = background;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -109,8 +110,8 @@ TEST(ViewfinderPixelsTest, ShadingHalvesOutsideAnInclusiveRectangleAndSwapsEvery
 }
 
 TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
-  // A 7 x 5 frame of mixed pixels, many of them near the key's edges.
-  const int w = 7, h = 5;
+  // A 41 x 5 frame of mixed pixels, many of them near the key's edges; wide enough for vector code.
+  const int w = 41, h = 5;
   Pixels frame, kept, picture;
   unsigned seed = 12345;
   auto next = [&seed] { return static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16); };
@@ -122,6 +123,10 @@ TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
     kept.insert(kept.end(), {next(), next(), next()});
     picture.insert(picture.end(), {next(), next(), next()});
   }
+  // Pixels on the edges of the default key (threshold 20, 70%), green and blue leads.
+  const Pixels edges = {70, 100, 10, 69, 100, 10, 10, 100, 70, 10, 100, 69, 0, 20, 0, 0, 21, 0,
+                        70, 10, 100, 69, 10, 100, 10, 70, 100, 10, 69, 100, 0, 0, 20, 0, 0, 21};
+  std::copy(edges.begin(), edges.end(), frame.begin() + 3 * (w + 2));
   Pixels cache, background;
   MakeBackgroundCache(picture.data(), w, h, cache);
   MakeFrameBackground(picture.data(), w, h, background);
@@ -134,11 +139,15 @@ TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
   const Row rows[] = {
       {"nothing but the swap", 0, 20, 70, false, false, false, {0, 0, 6, 4}},
       {"green key on magenta", 1, 20, 70, false, false, false, {0, 0, 6, 4}},
-      {"green key, background, onion, crop", 1, 20, 70, true, true, true, {1, 1, 4, 3}},
+      {"green key, background, onion, crop", 1, 20, 70, true, true, true, {1, 1, 36, 3}},
       {"blue key, background, crop reaching out", 2, 50, 90, true, false, true, {-3, 2, 9, 2}},
       {"key with a percentage product that wraps", 1, 0, 0x80000000u, true, true, false, {0, 0, 6, 4}},
-      {"key at 100 percent, threshold 0", 1, 0, 100, true, false, true, {6, 0, 2, 4}},
+      {"key at 100 percent, threshold 0", 1, 0, 100, true, false, true, {40, 0, 2, 4}},
       {"onion and crop without a key", 0, 20, 70, false, true, true, {2, 5, 3, 9}},
+      {"threshold 254 and 255", 1, 254, 300, true, false, false, {0, 0, 6, 4}},
+      {"threshold above every level", 2, 255, 70, true, true, false, {0, 0, 6, 4}},
+      {"percentage 257 and 258", 2, 30, 257, true, true, false, {0, 0, 6, 4}},
+      {"percentage 258", 1, 30, 258, false, false, true, {1, 1, 38, 3}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
