@@ -396,8 +396,9 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
     if (!turned && !frame.empty() && m_currentFrame.size() == frame.size() && m_keptFrame.size() == frame.size()) {
       m_screen.resize(static_cast<size_t>(width) * height);
       FrameToScreen32(frame.data(), width, height, key, background ? background->forward.data() : nullptr,
-                      m_currentFrame.data(), m_bOnionSkin ? m_keptFrame.data() : nullptr, shade, keep,
-                      m_screen.data());
+                      m_bOnionSkin ? m_keptFrame.data() : nullptr, shade, keep, m_screen.data());
+      // The keyed frame becomes the current one; the old one's buffer takes the next decode.
+      m_currentFrame.swap(frame);
       direct = true;
     } else {
       if (key.mode != 0)

@@ -147,7 +147,7 @@ struct ScreenStep {
 // threshold under 255, which the caller sees to), so that vector code works on twice as many
 // pixels at a time; 32-bit values otherwise, with the product wrapping as ChromakeyFrame's does.
 template <typename T, int kLead, bool kBackground, bool kBlend>
-inline __attribute__((always_inline)) void ScreenPixels(const BYTE* s, BYTE* current, const BYTE* kept, DWORD* out,
+inline __attribute__((always_inline)) void ScreenPixels(BYTE* s, const BYTE* kept, DWORD* out,
                                                         int count, const BYTE* background, unsigned threshold,
                                                         unsigned percentage, unsigned halve) {
   const T thresholdT = T(threshold), percentageT = T(percentage);
@@ -164,7 +164,7 @@ inline __attribute__((always_inline)) void ScreenPixels(const BYTE* s, BYTE* cur
       g = keyed ? kg : g;
       b = keyed ? kb : b;
     }
-    current[3 * x] = BYTE(r), current[3 * x + 1] = BYTE(g), current[3 * x + 2] = BYTE(b);
+    s[3 * x] = BYTE(r), s[3 * x + 1] = BYTE(g), s[3 * x + 2] = BYTE(b);
     if constexpr (kBlend)
       r = T(r / 2 + kept[3 * x] / 2), g = T(g / 2 + kept[3 * x + 1] / 2), b = T(b / 2 + kept[3 * x + 2] / 2);
     r = T(r >> shift), g = T(g >> shift), b = T(b >> shift);
@@ -173,39 +173,38 @@ inline __attribute__((always_inline)) void ScreenPixels(const BYTE* s, BYTE* cur
 }
 
 template <typename T, int kLead>
-inline __attribute__((always_inline)) void ScreenPixelsFor(const BYTE* s, BYTE* current, const BYTE* kept,
-                                                           DWORD* out, int count, const BYTE* background,
-                                                           unsigned threshold, unsigned percentage, unsigned halve) {
+inline __attribute__((always_inline)) void ScreenPixelsFor(BYTE* s, const BYTE* kept, DWORD* out, int count,
+                                                           const BYTE* background, unsigned threshold,
+                                                           unsigned percentage, unsigned halve) {
   const BYTE* b = background;
   const unsigned t = threshold, p = percentage;
   if (b) {
-    if (kept) ScreenPixels<T, kLead, true, true>(s, current, kept, out, count, b, t, p, halve);
-    else ScreenPixels<T, kLead, true, false>(s, current, kept, out, count, b, t, p, halve);
+    if (kept) ScreenPixels<T, kLead, true, true>(s, kept, out, count, b, t, p, halve);
+    else ScreenPixels<T, kLead, true, false>(s, kept, out, count, b, t, p, halve);
   } else {
-    if (kept) ScreenPixels<T, kLead, false, true>(s, current, kept, out, count, nullptr, t, p, halve);
-    else ScreenPixels<T, kLead, false, false>(s, current, kept, out, count, nullptr, t, p, halve);
+    if (kept) ScreenPixels<T, kLead, false, true>(s, kept, out, count, nullptr, t, p, halve);
+    else ScreenPixels<T, kLead, false, false>(s, kept, out, count, nullptr, t, p, halve);
   }
 }
 
 // One run of pixels of a row, shaded or not: plain loops over the pixels that the compiler
 // turns into vector code; the AVX2 clone runs where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void ScreenRun(const BYTE* s, BYTE* current, const BYTE* kept,
-                                                                  DWORD* out, int count, size_t first,
-                                                                  const ScreenStep& step, bool shade) {
+__attribute__((target_clones("avx2", "default"))) void ScreenRun(BYTE* s, const BYTE* kept, DWORD* out, int count,
+                                                                  size_t first, const ScreenStep& step, bool shade) {
   const BYTE* background = step.background ? step.background + 3 * first : nullptr;
   const unsigned halve = shade ? 1 : 0, t = step.threshold, p = step.percentage;
   const BYTE* b = background;
-  if (step.lead == 0) ScreenPixelsFor<uint16_t, 0>(s, current, kept, out, count, nullptr, t, p, halve);
-  else if (step.wide && step.lead == 1) ScreenPixelsFor<unsigned, 1>(s, current, kept, out, count, b, t, p, halve);
-  else if (step.wide) ScreenPixelsFor<unsigned, 2>(s, current, kept, out, count, b, t, p, halve);
-  else if (step.lead == 1) ScreenPixelsFor<uint16_t, 1>(s, current, kept, out, count, b, t, p, halve);
-  else ScreenPixelsFor<uint16_t, 2>(s, current, kept, out, count, b, t, p, halve);
+  if (step.lead == 0) ScreenPixelsFor<uint16_t, 0>(s, kept, out, count, nullptr, t, p, halve);
+  else if (step.wide && step.lead == 1) ScreenPixelsFor<unsigned, 1>(s, kept, out, count, b, t, p, halve);
+  else if (step.wide) ScreenPixelsFor<unsigned, 2>(s, kept, out, count, b, t, p, halve);
+  else if (step.lead == 1) ScreenPixelsFor<uint16_t, 1>(s, kept, out, count, b, t, p, halve);
+  else ScreenPixelsFor<uint16_t, 2>(s, kept, out, count, b, t, p, halve);
 }
 
 }  // namespace
 
-void FrameToScreen32(const BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
-                     BYTE* current, const BYTE* kept, bool shade, const RECT& keep, DWORD* screen) {
+void FrameToScreen32(BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
+                     const BYTE* kept, bool shade, const RECT& keep, DWORD* screen) {
   if (width <= 0 || height <= 0) return;
   ScreenStep step;
   // A threshold of 255 or more keys no pixel: the frame then takes the unkeyed way.
@@ -227,8 +226,8 @@ void FrameToScreen32(const BYTE* rgb, int width, int height, const ChromakeySett
     const int starts[3] = {0, from, to}, ends[3] = {from, to, width};
     for (int part = 0; part < 3; ++part) {
       const size_t first = static_cast<size_t>(y) * width + starts[part];
-      ScreenRun(rgb + 3 * first, current + 3 * first, kept ? kept + 3 * first : nullptr, screen + first,
-                ends[part] - starts[part], first, step, part != 1);
+      ScreenRun(rgb + 3 * first, kept ? kept + 3 * first : nullptr, screen + first, ends[part] - starts[part], first,
+                step, part != 1);
     }
   }
 }

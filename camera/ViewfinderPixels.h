@@ -58,13 +58,12 @@ void BlendOnionSkin(BYTE* rgb, const BYTE* kept, size_t bytes);
 /// frame's own order.
 void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<BYTE>& background);
 /// The frame's way to the screen in one pass, the same pixels the steps above give one after
-/// another: keyed as ChromakeyFrame keys (key.mode 0: not keyed; a NULL background: magenta)
-/// against a background made by MakeFrameBackground, kept in `current` as
-/// StoreFrame keeps it (same byte size), blended with `kept` as BlendOnionSkin blends (NULL: not
-/// blended), shaded outside `keep` as ShadeAndSwap shades, and written into `screen` as 32-bit
-/// pixels (blue, green, red, 255), width x height of them.
-void FrameToScreen32(const BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
-                     BYTE* current, const BYTE* kept, bool shade, const RECT& keep, DWORD* screen);
+/// another: keyed in place as ChromakeyFrame keys (key.mode 0: not keyed; a NULL background:
+/// magenta) against a background made by MakeFrameBackground, blended with `kept` as
+/// BlendOnionSkin blends (NULL: not blended), shaded outside `keep` as ShadeAndSwap shades, and
+/// written into `screen` as 32-bit pixels (blue, green, red, 255), width x height of them.
+void FrameToScreen32(BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
+                     const BYTE* kept, bool shade, const RECT& keep, DWORD* screen);
 /// The crop rectangle, kept in 320 x 240 viewfinder pixels, in pixels of a frame of this size.
 RECT ScaleCropRect(const RECT& crop, int width, int height);
 

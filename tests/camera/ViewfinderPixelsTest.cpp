@@ -161,9 +161,9 @@ TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
     if (row.blend) BlendOnionSkin(steps.data(), kept.data(), steps.size());
     ShadeAndSwap(steps.data(), w, h, row.shade, row.keep);
 
-    Pixels current(frame.size());
+    Pixels current = frame;
     std::vector<DWORD> screen(w * h);
-    FrameToScreen32(frame.data(), w, h, key, row.withBackground ? background.data() : nullptr, current.data(),
+    FrameToScreen32(current.data(), w, h, key, row.withBackground ? background.data() : nullptr,
                     row.blend ? kept.data() : nullptr, row.shade, row.keep, screen.data());
     EXPECT_EQ(keyed, current);
     for (int n = 0; n < w * h; ++n) {
