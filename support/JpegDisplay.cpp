@@ -380,8 +380,8 @@ CBitmap* RenderJpegForDisplay(const BYTE* jpeg, DWORD size, CHistogram* histogra
   int targetHeight = turned ? boxWidth : boxHeight;
 
   bool shade = cropLeft >= 0 && cropTop >= 0 && cropRight >= 0 && cropBottom >= 0;
-  Picture p = DecodeFitted(jpeg, size, targetWidth, targetHeight, crop3x2 != FALSE, histogram, greyMode, shade, cropLeft,
-                           cropTop, cropRight, cropBottom);
+  Picture p = DecodeFitted(jpeg, size, targetWidth, targetHeight, crop3x2 != FALSE, histogram, greyMode, shade,
+                           cropLeft, cropTop, cropRight, cropBottom);
   if (p.width <= 0 || p.height <= 0) return nullptr;
   if (sharpening >= 1 && sharpening <= 100) SharpenRgb24(p.pixels, p.width, p.height, sharpening);
   if (greyMode == 0)
