@@ -59,6 +59,18 @@ struct DecompressGuard {
   ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }
 };
 
+// Toned pixels: the luminance summed in doubles term by term as it always was, then the
+// toning table's colour for it, B,G,R out; vector code with gathers where AVX2 is there.
+__attribute__((target_clones("avx2", "default"))) void ToneRow(BYTE* px, int width, const DWORD* tones) {
+  for (int x = 0; x < width; ++x) {
+    const double sum = 0.212671 * px[3 * x] + 0.71516 * px[3 * x + 1] + 0.072169 * px[3 * x + 2];
+    int lum = int(sum);
+    lum = lum > 255 ? 255 : lum;
+    const DWORD tone = tones[lum];
+    px[3 * x] = BYTE(tone), px[3 * x + 1] = BYTE(tone >> 8), px[3 * x + 2] = BYTE(tone >> 16);
+  }
+}
+
 // The live-view crop shading and grey or toned look of the display, applied to one row of the
 // fitted picture as it is made: R,G,B in, B,G,R out, the histogram counted from the colours in.
 class RowMapper {
@@ -70,7 +82,7 @@ class RowMapper {
     m_top = cropTop * height / 240, m_bottom = (cropBottom + 1) * height / 240 - 1;
     if (greyMode == 2)
       for (int v = 0; v < 256; ++v)
-        m_redLum[v] = 0.212671 * v, m_greenLum[v] = 0.71516 * v, m_blueLum[v] = 0.072169 * v;
+        m_tones[v] = DWORD(g_toningTable[v][2]) | DWORD(g_toningTable[v][1]) << 8 | DWORD(g_toningTable[v][0]) << 16;
   }
   /// Adds the counts to the histogram, once the whole picture is made.
   void CountInto() {
@@ -99,12 +111,7 @@ class RowMapper {
     const int left = !m_shade ? 0 : rowOutside ? m_width : std::clamp(m_left, 0, m_width);
     const int right = !m_shade ? m_width - 1 : rowOutside ? m_width - 1 : std::min(m_right, m_width - 1);
     if (m_greyMode == 2) {
-      for (int x = 0; x < m_width; ++x, px += 3) {
-        // The same sum as 0.212671 * r + 0.71516 * g + 0.072169 * b, term for term.
-        int lum = int(m_redLum[px[0]] + m_greenLum[px[1]] + m_blueLum[px[2]]);
-        if (lum > 255) lum = 255;
-        px[0] = g_toningTable[lum][2], px[1] = g_toningTable[lum][1], px[2] = g_toningTable[lum][0];
-      }
+      ToneRow(px, m_width, m_tones);
       return;
     }
     for (int x = 0; x < m_width; ++x, px += 3) {
@@ -128,7 +135,7 @@ class RowMapper {
   int m_left, m_right, m_top, m_bottom;
   int m_pixels = 0;
   int m_red[256] = {}, m_green[256] = {}, m_blue[256] = {}, m_mean[256] = {};
-  double m_redLum[256] = {}, m_greenLum[256] = {}, m_blueLum[256] = {};
+  DWORD m_tones[256] = {};  // the toning table's B,G,R as one value a level
 };
 
 // The JPEG decoded at 1/divisor, only as far as its next rows are wanted: the middle 3:2 band
