@@ -4,6 +4,7 @@
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/gphoto/transfer.h"
@@ -37,7 +38,17 @@ void Poll(Session& s, int& failures) {
     return;
   }
   failures = 0;
-  if (type == GP_EVENT_FILE_ADDED && data) {
+  if (type == GP_EVENT_UNKNOWN && data) {
+    WORD code = 0;
+    DWORD parameter = 0;
+    const char* text = static_cast<const char*>(data);
+    if (CameraEventOfText(std::string(text, strnlen(text, 256)), code, parameter)) {
+      // The mode and the remote mode change which settings the camera lists.
+      if (code == prPTP_EVENT_CHANGE_BATTERY_STATUS || code == prPTP_EVENT_CHANGED_BY_CAM_UI) LearnProperties(s);
+      std::lock_guard<std::mutex> guard(s.lock);
+      QueueEvent(s, code, parameter);
+    }
+  } else if (type == GP_EVENT_FILE_ADDED && data) {
     auto* path = static_cast<CameraFilePath*>(data);
     Photo photo;
     bool keepOnCamera;

@@ -2,6 +2,7 @@
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
@@ -59,6 +60,34 @@ void ViewfinderLoop(std::shared_ptr<Session> keep) {
   }
 }
 
+std::string Choice(CameraWidget* widget, int index) {
+  const char* choice = nullptr;
+  if (gp_widget_get_choice(widget, index, &choice) < GP_OK || !choice) return {};
+  return std::string(choice, strnlen(choice, 64));
+}
+
+// Switches the camera's viewfinder off (io held). libgphoto2 does it when the camera's output
+// is set to off; that widget's choices are translated texts, found here by the property's
+// values, which come in the same order. Absent on a camera without one: nothing to do.
+int ViewfinderOff(Handle& h) {
+  CameraWidget *values = nullptr, *output = nullptr;
+  int result = GP_OK;
+  if (gp_camera_get_single_config(h.camera, "d036", &values, h.context) >= GP_OK &&
+      gp_camera_get_single_config(h.camera, "output", &output, h.context) >= GP_OK) {
+    int count = std::min(gp_widget_count_choices(values), gp_widget_count_choices(output));
+    for (int i = 0; i < count; ++i) {
+      if (Choice(values, i) != "3") continue;  // off
+      std::string off = Choice(output, i);
+      result = gp_widget_set_value(output, off.c_str());
+      if (result >= GP_OK) result = gp_camera_set_single_config(h.camera, "output", output, h.context);
+      break;
+    }
+  }
+  if (values) gp_widget_free(values);
+  if (output) gp_widget_free(output);
+  return result;
+}
+
 }  // namespace
 
 prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFinderCB callback) {
@@ -103,6 +132,12 @@ prResponse PR_RC_TermViewFinder(prHCamera camera) {
     else join = std::move(s->viewfinderThread);
   }
   if (join.joinable()) join.join();
+  // The camera's viewfinder is switched off too, else each later release turns it off and on.
+  std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
+  if (!io.try_lock_for(kSettingWait)) return prOK;  // the camera is busy: it stays on
+  if (!s->handle.camera) return prOK;
+  int result = ViewfinderOff(s->handle);
+  if (result < GP_OK) TRACE("tavgp - the camera's viewfinder could not be switched off (%d)\n", result);
   return prOK;
 }
 
