@@ -39,8 +39,25 @@ std::vector<std::string> Jpegs(const std::string& folder) {
   return found;
 }
 
+// Sets a number among the program's settings in the registry file it will open.
+void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
+  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
+  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
+  RegistryReopenForTest();
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+  }
+  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
+  RegistryReopenForTest();  // the program opens the file itself
+}
+
 class RealCameraTest : public ::testing::Test {
  protected:
+  explicit RealCameraTest(std::vector<std::string> cameraOptions = {}) : m_camera(std::move(cameraOptions)) {}
+
   void SetUp() override {
     ASSERT_TRUE(m_camera.Running());
     Prepare();
@@ -121,23 +138,90 @@ TEST_F(RealCameraTest, TheCamerasOwnButtonSavesAPhoto) {
   EXPECT_EQ(ImageData(saved), ImageData(Fixture("IMG_0001.JPG")));
 }
 
+// Each save mode leaves the photo where its name says, with a card and without one: the photo
+// folder, the card (as the camera lists it) and the client's answer agree.
+struct SaveModeRow {
+  const char* name;
+  DWORD mode;  // 1 PC only, 2 camera only, 3 camera and PC
+  bool card;
+  size_t inFolder, onCard;
+  const char* answer;
+};
+
+class RealCameraSaveModeTest : public RealCameraTest, public ::testing::WithParamInterface<SaveModeRow> {
+ protected:
+  RealCameraSaveModeTest() : RealCameraTest(GetParam().card ? std::vector<std::string>{"--card"} : std::vector<std::string>{}) {}
+  void Prepare() override { SetProgramNumber(m_desktop, "StoreImage", GetParam().mode); }
+};
+
+TEST_P(RealCameraSaveModeTest, ThePhotoIsWhereTheSaveModeSays) {
+  const SaveModeRow& row = GetParam();
+  ClientRun release = m_desktop.Client({"-o", Photos()});
+  EXPECT_TRUE(Contains(release.out + release.err, row.answer)) << release.out << release.err;
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Jpegs(Photos()).size(), row.inFolder);
+  EXPECT_EQ(m_camera.CardFiles().size(), row.onCard) << m_camera.Log();
+  // Nothing taken without a card for a photo that was to stay on it.
+  if (row.mode != 1 && !row.card) {
+    EXPECT_FALSE(m_camera.Logged("capture 0x1001 IMG_0001.JPG")) << m_camera.Log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RealCameraSaveModeTest,
+    ::testing::Values(SaveModeRow{"PcOnlyWithCard", 1, true, 1, 0, "Success, image saved as: "},
+                      SaveModeRow{"CameraAndPcWithCard", 3, true, 1, 1, "Success, image saved as: "},
+                      SaveModeRow{"CameraOnlyWithCard", 2, true, 0, 1, "Success, image saved on CF card?"},
+                      SaveModeRow{"PcOnlyWithoutCard", 1, false, 1, 0, "Success, image saved as: "},
+                      SaveModeRow{"CameraOnlyWithoutCard", 2, false, 0, 0, "ERROR"},
+                      SaveModeRow{"CameraAndPcWithoutCard", 3, false, 0, 0, "ERROR"}),
+    [](const ::testing::TestParamInfo<SaveModeRow>& info) { return std::string(info.param.name); });
+
+// What the camera does on its own reaches the camera layer as the SDK's events: a setting
+// changed on the camera (the form is refilled), its rotation, its card door.
+class RealCameraTracedTest : public RealCameraTest {
+ protected:
+  void Prepare() override { m_desktop.AddEnvironment("TAVORIN_TRACE=1"); }
+  std::string ProgramLog() const { return ReadWhole(m_desktop.Root() + "/program.log"); }
+};
+
+TEST_F(RealCameraTracedTest, TheCamerasOwnEventsReachTheCameraLayer) {
+  struct Row {
+    std::string control, seen;
+  } rows[] = {
+      {"dial d01c 104", "code=0x4006"},
+      {"event c00c", "code=0xc00c"},
+      {"event c00e", "code=0xc00e"},
+      {"rotate 90", "angle=90"},
+      {"door open", "code=0xc001"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control);
+    ASSERT_EQ(m_camera.Control(row.control), "ok");
+    EXPECT_TRUE(WaitUntil([&] { return Contains(ProgramLog(), row.seen); }, 20s));
+  }
+}
+
+// A camera that stops answering a set leaves the window answering: the set gives up within a
+// second or two, and the remote control's status queries keep coming back while the camera is
+// still silent.
+TEST_F(RealCameraTest, AStalledSetLeavesTheWindowAnswering) {
+  ASSERT_EQ(m_camera.Control("fault stall 1016"), "ok");
+  auto start = std::chrono::steady_clock::now();
+  ClientRun set = m_desktop.Client({"-I", "2", "-n"}, 60);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << set.out << set.err;
+  for (int i = 0; i < 3; ++i) {
+    start = std::chrono::steady_clock::now();
+    ClientRun query = m_desktop.Client({"-q", "-n"}, 30);
+    EXPECT_EQ(query.exitCode, 0) << query.out << query.err << ReadWhole(m_desktop.Root() + "/program.log");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  }
+}
+
 // With the automatic reconnection on, as a booth runs.
 class RealCameraReconnectTest : public RealCameraTest {
  protected:
-  void Prepare() override {
-    std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
-    setenv("TAVORIN_REGISTRY", (m_desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
-    RegistryReopenForTest();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    DWORD on = 1;
-    RegSetValueExA(key, "AutoReconnect", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-    RegCloseKey(key);
-    setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
-    RegistryReopenForTest();  // the program opens the file itself
-  }
+  void Prepare() override { SetProgramNumber(m_desktop, "AutoReconnect", 1); }
 };
 
 TEST_F(RealCameraReconnectTest, AnUnpluggedCameraIsReconnectedWhenItIsBack) {

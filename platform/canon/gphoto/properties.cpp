@@ -2,9 +2,11 @@
 // name each property by its hex code ("d01c") and carry its values as decimal text.
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
@@ -106,21 +108,46 @@ DWORD ResponseIn(const std::string& text) {
   return code;
 }
 
+// Runs a settings call for the window on a thread of its own and waits for it at most
+// kWindowWait: a camera that stops answering leaves the window free (it hears busy), and while
+// that call still waits every further one answers busy at once. The call ends by itself.
+template <typename Call>
+prResponse WindowCall(const std::shared_ptr<Session>& session, Call call) {
+  if (session->silent) return prDEVICE_BUSY;
+  struct State {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+    prResponse result = prDEVICE_BUSY;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([session, call, state]() mutable {
+    prResponse result = prDEVICE_BUSY;
+    {
+      std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
+      if (io.try_lock_for(kWindowWait)) result = call(*session);
+    }
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->done = true;
+    state->result = result;
+    if (state->abandoned) session->silent = false;
+    state->ended.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(state->lock);
+  if (state->ended.wait_for(lock, kWindowWait, [&] { return state->done; })) return state->result;
+  state->abandoned = true;
+  session->silent = true;
+  return prDEVICE_BUSY;
+}
+
 // The property's setting and its widget as the camera has it now; busy when another call holds
-// the camera or the camera does not answer within a setting's wait.
+// the camera or the camera does not answer in time.
 prResponse FindAndRead(prHCamera camera, prUInt16 code, Setting& setting, WidgetView& view) {
   if (prResponse r = Find(camera, code, setting)) return r;
-  auto session = setting.session;
-  auto out = std::make_shared<std::pair<prResponse, WidgetView>>(prDEVICE_BUSY, WidgetView{});
-  bool answered = RunBounded(
-      [session, code, out] {
-        std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
-        if (io.try_lock_for(kSettingWait)) out->first = Read(*session, code, out->second);
-      },
-      kSettingWait);
-  if (!answered) return prDEVICE_BUSY;
-  view = out->second;
-  return out->first;
+  auto out = std::make_shared<WidgetView>();
+  prResponse result = WindowCall(setting.session, [code, out](Session& s) { return Read(s, code, *out); });
+  if (result == prOK) view = *out;
+  return result;
 }
 
 // Sends a value to the camera (io held); the camera's answer decides.
@@ -203,15 +230,7 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
   if (!ValueToText(setting.shape.dataType, data, size, text)) return prINVALID_PARAMETER;
   // Whether the camera takes a value now (a PowerShot's Tv and Av follow its shooting mode) is for
   // the camera to tell from the property's current description, read when the value is sent.
-  auto session = setting.session;
-  auto result = std::make_shared<prResponse>(prDEVICE_BUSY);
-  bool answered = RunBounded(
-      [session, code, text, result] {
-        std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
-        if (io.try_lock_for(kSettingWait)) *result = SendValue(*session, code, text);
-      },
-      kSettingWait);
-  return answered ? *result : prDEVICE_BUSY;
+  return WindowCall(setting.session, [code, text](Session& s) { return SendValue(s, code, text); });
 }
 
 }  // namespace tavgp

@@ -6,6 +6,7 @@
 // the viewfinder thread fetches preview frames. Callbacks never run with a lock held.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,9 +30,11 @@ namespace tavgp {
 constexpr prResponse kCommunicationError = 0x0301u;  // the camera did not answer or went away
 constexpr prResponse kNoMemoryCard = 0x0087u;         // a photo to stay on the camera, which has no card
 
-// How long a call waits for a camera another thread is using: calls made for the window give
-// up within a second and answer busy.
+// How long a call waits for a camera another thread is using.
 constexpr auto kSettingWait = std::chrono::seconds(1);
+// How long a settings call made for the window waits for the camera: less than a second, so
+// that the window still answers the remote control (which gives up on it after one).
+constexpr auto kWindowWait = std::chrono::milliseconds(400);
 constexpr auto kReleaseWait = std::chrono::seconds(30);
 
 /// An opened camera and the context its calls report errors through. Copies share the text.
@@ -75,6 +78,7 @@ struct Session {
 
   std::timed_mutex io;  // every libgphoto2 call on `handle`
   Handle handle;
+  std::atomic<bool> silent{false};  // a settings call still waits for the camera
 
   std::mutex lock;  // everything below
   std::condition_variable wake;
@@ -115,27 +119,6 @@ void LearnProperties(Session& s);
 void StartEventThread(Session& s);
 /// Stops the event and viewfinder threads and joins them (no lock held).
 void StopThreads(Session& s);
-
-/// Runs `work` (a camera call) on a thread of its own and waits for it at most `limit`: true
-/// when it ended. A camera that stops answering leaves the caller (the window) free; the call
-/// ends by itself later, keeping what it captured alive.
-template <typename Work>
-bool RunBounded(Work work, std::chrono::milliseconds limit) {
-  struct State {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-  };
-  auto state = std::make_shared<State>();
-  std::thread([state, work]() mutable {
-    work();
-    std::lock_guard<std::mutex> guard(state->lock);
-    state->done = true;
-    state->ended.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(state->lock);
-  return state->ended.wait_for(lock, limit, [&] { return state->done; });
-}
 
 /// Maps a libgphoto2 result to a PRSDK result.
 prResponse FromGp(int result);
