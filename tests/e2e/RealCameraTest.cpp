@@ -5,6 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +269,83 @@ TEST(RealCameraAbsentTest, WithoutACameraTheProgramWaitsForOne) {
   ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
   EXPECT_EQ(connect.exitCode, 0) << connect.err;
   EXPECT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out;
+}
+
+}  // namespace
+
+namespace {
+
+// libgphoto2's own client on the test camera, with a HOME of its own; its exit status and output.
+std::pair<int, std::string> Gphoto2(const PtpipTestCamera& camera, const std::string& home, const std::string& args) {
+  std::string port = camera.PortName();
+  size_t colon = port.rfind(':');
+  std::string command = "HOME=" + home + " timeout 30 gphoto2 --port " + port + port.substr(colon) +
+                        " --camera 'PTP/IP Camera' " + args + " 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  }
+  return {-1, out};
+}
+
+// A camera of another make is named on standard error and let go at once: libgphoto2's own
+// client reaches it while the program runs.
+TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
+  PtpipTestCamera camera({"--model", "Nikon Z 6"});
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  desktop.Client({"-C", "1", "-q", "-n"});
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_NE(log.find("Nikon Z 6: Tavorin remote-controls Canon PowerShot compact cameras only"), std::string::npos)
+      << log;
+  auto [status, out] = Gphoto2(camera, desktop.Root() + "/home", "--summary");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Nikon"), std::string::npos) << out;
+  // Told once, however often the program looked again.
+  log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_EQ(log.find("Nikon Z 6: Tavorin"), log.rfind("Nikon Z 6: Tavorin")) << log;
+}
+
+// A camera another program holds is named with its port and how to free it; once let go, the
+// program connects to it.
+TEST(RealCameraHeldTest, ACameraHeldByAnotherProgramIsToldAndTakenWhenFree) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  std::string home = desktop.Root() + "/other-home";
+  std::filesystem::create_directories(home);
+  std::string port = camera.PortName();
+  std::string full = port + port.substr(port.rfind(':'));
+  pid_t holder = fork();
+  if (holder == 0) {
+    setpgid(0, 0);
+    std::string command = "(echo summary; sleep 60) | HOME=" + home + " gphoto2 --port " + full +
+                          " --camera 'PTP/IP Camera' --shell >/dev/null 2>&1";
+    execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(holder, 0);
+  for (int i = 0; i < 100 && !camera.Logged("session open"); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(camera.Logged("session open")) << camera.Log();
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + port);
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  desktop.Client({"-C", "1", "-q", "-n"});
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  kill(-holder, SIGTERM);
+  waitpid(holder, nullptr, 0);
+  EXPECT_NE(log.find("The camera on " + full + " is held by another program"), std::string::npos) << log;
+  ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
+  EXPECT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out << connect.err;
 }
 
 }  // namespace
