@@ -221,6 +221,41 @@ TEST_F(RealCameraTest, AStalledSetLeavesTheWindowAnswering) {
   }
 }
 
+// A card whose GetStorageInfo the camera refuses (a real case) hides no setting.
+class RealCameraRefusedStorageTest : public RealCameraTest {
+ protected:
+  RealCameraRefusedStorageTest() : RealCameraTest({"--card"}) {}
+  void Prepare() override { ASSERT_EQ(m_camera.Control("fault refuse 1005"), "ok"); }
+};
+
+TEST_F(RealCameraRefusedStorageTest, EverySettingStillWorks) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string seen;
+  } rows[] = {
+      {{"-I", "3", "-n"}, "set 0xd01c 0x58"},
+      {{"-W", "1", "-n"}, "set 0xd013 0x1\n"},
+      {{"-e", "3", "-n"}, "set 0xd00c 0x4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    size_t mark = m_camera.Log().size();
+    ClientRun run = m_desktop.Client(row.args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(WaitUntil([&] { return Contains(LoggedSince(mark), row.seen); }, 20s)) << LoggedSince(mark);
+  }
+}
+
+// Live view off switches the camera's viewfinder off.
+TEST_F(RealCameraTest, LiveViewOffSwitchesTheCamerasViewfinderOff) {
+  ClientRun on = m_desktop.Client({"-v", "1", "-n"});
+  EXPECT_EQ(on.exitCode, 0) << on.out << on.err;
+  ASSERT_TRUE(WaitUntil([&] { return m_camera.Logged("viewfinder on"); }, 20s)) << m_camera.Log();
+  ClientRun off = m_desktop.Client({"-v", "0", "-n"});
+  EXPECT_EQ(off.exitCode, 0) << off.out << off.err;
+  EXPECT_TRUE(WaitUntil([&] { return m_camera.Logged("viewfinder off"); }, 20s)) << m_camera.Log();
+}
+
 // With the automatic reconnection on, as a booth runs.
 class RealCameraReconnectTest : public RealCameraTest {
  protected:
