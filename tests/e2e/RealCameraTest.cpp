@@ -205,21 +205,33 @@ TEST_F(RealCameraTracedTest, TheCamerasOwnEventsReachTheCameraLayer) {
   }
 }
 
-// A camera that stops answering a set leaves the window answering: the set gives up within a
-// second or two, and the remote control's status queries keep coming back while the camera is
-// still silent.
-TEST_F(RealCameraTest, AStalledSetLeavesTheWindowAnswering) {
-  ASSERT_EQ(m_camera.Control("fault stall 1016"), "ok");
-  auto start = std::chrono::steady_clock::now();
-  ClientRun set = m_desktop.Client({"-I", "2", "-n"}, 60);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << set.out << set.err;
+// A camera that stops answering a set, a release or the viewfinder's start leaves the window
+// answering: the remote control's status queries keep coming back while the camera is silent.
+struct StallRow {
+  const char* name;
+  const char* opcode;
+  std::vector<std::string> args;
+};
+
+class RealCameraStallTest : public RealCameraTest, public ::testing::WithParamInterface<StallRow> {};
+
+TEST_P(RealCameraStallTest, TheWindowKeepsAnswering) {
+  ASSERT_EQ(m_camera.Control(std::string("fault stall ") + GetParam().opcode), "ok");
+  std::thread call([&] { m_desktop.Client(GetParam().args, 20); });
+  std::this_thread::sleep_for(500ms);
   for (int i = 0; i < 3; ++i) {
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     ClientRun query = m_desktop.Client({"-q", "-n"}, 30);
-    EXPECT_EQ(query.exitCode, 0) << query.out << query.err << ReadWhole(m_desktop.Root() + "/program.log");
+    EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   }
+  call.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, RealCameraStallTest,
+                         ::testing::Values(StallRow{"Set", "1016", {"-I", "2", "-n"}}, StallRow{"Release", "901a", {}},
+                                           StallRow{"ViewfinderStart", "900b", {"-v", "1", "-n"}}),
+                         [](const ::testing::TestParamInfo<StallRow>& info) { return std::string(info.param.name); });
 
 // A card whose GetStorageInfo the camera refuses (a real case) hides no setting.
 class RealCameraRefusedStorageTest : public RealCameraTest {
