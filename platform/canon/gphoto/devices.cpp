@@ -308,6 +308,7 @@ prResponse PR_ConnectCamera(prHCamera camera) {
   {
     std::lock_guard<std::mutex> guard(s->lock);
     if (s->connected) return prINVALID_FN_CALL;
+    if (s->closing) return prDEVICE_BUSY;  // the camera that went away is still being closed
   }
   std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
   if (!io.try_lock_for(kSettingWait)) return prDEVICE_BUSY;
@@ -347,16 +348,34 @@ prResponse PR_ConnectCamera(prHCamera camera) {
 
 namespace {
 
-void Disconnect(Session& s) {
-  StopThreads(s);
-  std::lock_guard<std::timed_mutex> io(s.io);
-  CloseCamera(s.handle);
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.connected = false;
-  s.releaseControl = false;
-  s.items.clear();
-  s.buttonShots.clear();
-  s.outbox.clear();
+// Closes the camera. One that went away or stopped answering is closed on a thread of its own:
+// its time-outs never reach the caller (the window).
+void Disconnect(const std::shared_ptr<Session>& s) {
+  bool wait;
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    wait = !s->gone && !s->silent;
+  }
+  auto close = [s] {
+    StopThreads(*s);
+    {
+      std::lock_guard<std::timed_mutex> io(s->io);
+      CloseCamera(s->handle);
+    }
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->closing = false;
+  };
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->closing = true;
+    s->connected = false;
+    s->releaseControl = false;
+    s->items.clear();
+    s->buttonShots.clear();
+    s->outbox.clear();
+  }
+  if (wait) close();
+  else std::thread(close).detach();
 }
 
 }  // namespace
@@ -368,7 +387,7 @@ prResponse PR_DisconnectCamera(prHCamera camera) {
     std::lock_guard<std::mutex> guard(s->lock);
     if (!s->connected) return prINVALID_FN_CALL;
   }
-  Disconnect(*s);
+  Disconnect(s);
   return prOK;
 }
 
@@ -382,7 +401,7 @@ prResponse PR_DestroyCameraObject(prHCamera camera) {
     s = it->second;
     r.sessions.erase(it);
   }
-  Disconnect(*s);
+  Disconnect(s);
   return prOK;
 }
 

@@ -108,38 +108,6 @@ DWORD ResponseIn(const std::string& text) {
   return code;
 }
 
-// Runs a settings call for the window on a thread of its own and waits for it at most
-// kWindowWait: a camera that stops answering leaves the window free (it hears busy), and while
-// that call still waits every further one answers busy at once. The call ends by itself.
-template <typename Call>
-prResponse WindowCall(const std::shared_ptr<Session>& session, Call call) {
-  if (session->silent) return prDEVICE_BUSY;
-  struct State {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false, abandoned = false;
-    prResponse result = prDEVICE_BUSY;
-  };
-  auto state = std::make_shared<State>();
-  std::thread([session, call, state]() mutable {
-    prResponse result = prDEVICE_BUSY;
-    {
-      std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
-      if (io.try_lock_for(kWindowWait)) result = call(*session);
-    }
-    std::lock_guard<std::mutex> guard(state->lock);
-    state->done = true;
-    state->result = result;
-    if (state->abandoned) session->silent = false;
-    state->ended.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(state->lock);
-  if (state->ended.wait_for(lock, kWindowWait, [&] { return state->done; })) return state->result;
-  state->abandoned = true;
-  session->silent = true;
-  return prDEVICE_BUSY;
-}
-
 // The property's setting and its widget as the camera has it now; busy when another call holds
 // the camera or the camera does not answer in time.
 prResponse FindAndRead(prHCamera camera, prUInt16 code, Setting& setting, WidgetView& view) {

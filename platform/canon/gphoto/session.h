@@ -84,7 +84,7 @@ struct Session {
   std::condition_variable wake;
   prSetEventCB eventCallback = nullptr;
   prContext eventContext = 0;
-  bool connected = false, releaseControl = false, gone = false, stopEvents = false;
+  bool connected = false, releaseControl = false, gone = false, stopEvents = false, closing = false;
   std::deque<prEventRecord> outbox;
   std::map<DWORD, Item> items;
   DWORD nextObject = 0x100;
@@ -97,7 +97,7 @@ struct Session {
 
   prViewFinderCB frameCallback = nullptr;
   prContext frameContext = 0;
-  bool viewfinder = false, stopViewfinder = false;
+  bool viewfinder = false, stopViewfinder = false, viewfinderRunning = false;
   std::thread viewfinderThread;
   std::vector<std::thread> finished;  // threads that ended themselves, joined later
 };
@@ -119,6 +119,38 @@ void LearnProperties(Session& s);
 void StartEventThread(Session& s);
 /// Stops the event and viewfinder threads and joins them (no lock held).
 void StopThreads(Session& s);
+
+/// Runs a camera call for the window on a thread of its own and waits for it at most
+/// kWindowWait: a camera that stops answering leaves the window free (it hears busy), and while
+/// that call still waits every further one answers busy at once. The call ends by itself.
+template <typename Call>
+prResponse WindowCall(const std::shared_ptr<Session>& session, Call call) {
+  if (session->silent) return prDEVICE_BUSY;
+  struct State {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+    prResponse result = prDEVICE_BUSY;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([session, call, state]() mutable {
+    prResponse result = prDEVICE_BUSY;
+    {
+      std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
+      if (io.try_lock_for(kWindowWait)) result = call(*session);
+    }
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->done = true;
+    state->result = result;
+    if (state->abandoned) session->silent = false;
+    state->ended.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(state->lock);
+  if (state->ended.wait_for(lock, kWindowWait, [&] { return state->done; })) return state->result;
+  state->abandoned = true;
+  session->silent = true;
+  return prDEVICE_BUSY;
+}
 
 /// Maps a libgphoto2 result to a PRSDK result.
 prResponse FromGp(int result);

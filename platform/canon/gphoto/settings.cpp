@@ -19,10 +19,18 @@ namespace {
 
 constexpr const char* kDriver = "ptp2";
 
-std::mutex g_lock;
-// As first found in this process (absent: nullopt); kept, as libgphoto2 keeps ours in memory.
-std::map<std::string, std::optional<std::string>> g_userValues;
-int g_openCameras = 0;
+struct State {
+  std::mutex lock;
+  // As first found in this process (absent: nullopt); kept, as libgphoto2 keeps ours in memory.
+  std::map<std::string, std::optional<std::string>> userValues;
+  int openCameras = 0;
+};
+
+// Outlives statics: a camera that went away may still be closed on its own thread at exit.
+State& St() {
+  static State* state = new State;
+  return *state;
+}
 
 std::optional<std::string> Current(const std::string& key) {
   char value[256] = {};
@@ -52,7 +60,7 @@ void DropFromFile(const std::string& key) {
 }
 
 void Set(const std::string& key, const std::string& value) {
-  if (!g_userValues.count(key)) g_userValues[key] = Current(key);
+  if (!St().userValues.count(key)) St().userValues[key] = Current(key);
   if (Current(key) != value)
     gp_setting_set(const_cast<char*>(kDriver), const_cast<char*>(key.c_str()), const_cast<char*>(value.c_str()));
 }
@@ -60,22 +68,22 @@ void Set(const std::string& key, const std::string& value) {
 }  // namespace
 
 void SetDriverSetting(const std::string& key, const std::string& value) {
-  std::lock_guard<std::mutex> guard(g_lock);
+  std::lock_guard<std::mutex> guard(St().lock);
   Set(key, value);
 }
 
 void CameraOpening() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  ++g_openCameras;
+  std::lock_guard<std::mutex> guard(St().lock);
+  ++St().openCameras;
   // Read at the camera's start: every description is asked of the camera when it is needed,
   // so read-only and the allowed values follow its shooting mode at once.
   Set("cachetime", "0");
 }
 
 void CameraClosed() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_openCameras > 0 && --g_openCameras > 0) return;
-  for (auto& [key, value] : g_userValues) {
+  std::lock_guard<std::mutex> guard(St().lock);
+  if (St().openCameras > 0 && --St().openCameras > 0) return;
+  for (auto& [key, value] : St().userValues) {
     if (value) {
       if (Current(key) != *value)
         gp_setting_set(const_cast<char*>(kDriver), const_cast<char*>(key.c_str()), const_cast<char*>(value->c_str()));

@@ -18,6 +18,14 @@ constexpr int kMaxFrameFailures = 3;
 
 void ViewfinderLoop(std::shared_ptr<Session> keep) {
   Session& s = *keep;
+  struct Ended {
+    Session& s;
+    ~Ended() {
+      std::lock_guard<std::mutex> guard(s.lock);
+      s.viewfinderRunning = false;
+      s.wake.notify_all();
+    }
+  } ended{s};
   int failures = 0;
   bool reported = false;
   for (;;) {
@@ -113,6 +121,7 @@ prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFind
   s->frameContext = context;
   s->viewfinder = true;
   s->stopViewfinder = false;
+  s->viewfinderRunning = true;
   s->viewfinderThread = std::thread(ViewfinderLoop, s);
   return prOK;
 }
@@ -120,24 +129,31 @@ prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFind
 prResponse PR_RC_TermViewFinder(prHCamera camera) {
   auto s = FindSession(camera);
   if (!s) return prINVALID_HANDLE;
-  std::thread join;
   {
-    std::lock_guard<std::mutex> guard(s->lock);
+    std::unique_lock<std::mutex> lock(s->lock);
     if (!s->connected) return prINVALID_FN_CALL;
     if (!s->viewfinder) return prINVALID_FN_CALL;
     s->viewfinder = false;
     s->stopViewfinder = true;
-    // Called from inside the frame callback: the thread ends after it and is joined later.
-    if (s->viewfinderThread.get_id() == std::this_thread::get_id()) s->finished.push_back(std::move(s->viewfinderThread));
-    else join = std::move(s->viewfinderThread);
+    // Called from inside the frame callback, or a frame the camera does not deliver: the thread
+    // ends by itself and is joined later, the caller does not wait for it.
+    bool inside = s->viewfinderThread.get_id() == std::this_thread::get_id();
+    if (!inside) s->wake.wait_for(lock, kWindowWait, [&] { return !s->viewfinderRunning; });
+    if (inside || s->viewfinderRunning) {
+      s->finished.push_back(std::move(s->viewfinderThread));
+    } else {
+      std::thread ended = std::move(s->viewfinderThread);
+      lock.unlock();
+      if (ended.joinable()) ended.join();
+    }
   }
-  if (join.joinable()) join.join();
   // The camera's viewfinder is switched off too, else each later release turns it off and on.
-  std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
-  if (!io.try_lock_for(kSettingWait)) return prOK;  // the camera is busy: it stays on
-  if (!s->handle.camera) return prOK;
-  int result = ViewfinderOff(s->handle);
-  if (result < GP_OK) TRACE("tavgp - the camera's viewfinder could not be switched off (%d)\n", result);
+  prResponse result = WindowCall(s, [](Session& session) {
+    int off = session.handle.camera ? ViewfinderOff(session.handle) : GP_OK;
+    if (off < GP_OK) TRACE("tavgp - the camera's viewfinder could not be switched off (%d)\n", off);
+    return prOK;
+  });
+  if (result != prOK) TRACE("tavgp - the camera did not answer the viewfinder's end in time\n");
   return prOK;
 }
 

@@ -299,6 +299,28 @@ TEST_F(GphotoCardTest, TheReleaseDataKindDecidesWhereThePhotoGoes) {
   }
 }
 
+// libgphoto2's settings file is the user's: what the program set in it while it held the camera
+// is gone once the camera is closed (the user had neither key).
+TEST_F(GphotoCardTest, LibgphotoSettingsAreTheUsersAgainAfterClosing) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(Set(0xD029, 2, 14), prOK);
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  std::string file = std::string(std::getenv("HOME")) + "/.gphoto/settings";
+  EXPECT_NE(PtpipTestCamera::ReadFile(file).find("ptp2=capturetarget=card"), std::string::npos);
+  PR_ClearEventCallBack(m_handle);
+  PR_DisconnectCamera(m_handle);
+  PR_DestroyCameraObject(m_handle);
+  m_handle = 0;
+  std::string text;
+  for (auto limit = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < limit;
+       std::this_thread::sleep_for(100ms)) {
+    text = PtpipTestCamera::ReadFile(file);
+    if (text.find("ptp2=capturetarget") == std::string::npos && text.find("ptp2=cachetime") == std::string::npos) break;
+  }
+  EXPECT_EQ(text.find("ptp2=capturetarget"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ptp2=cachetime"), std::string::npos) << text;
+}
+
 // A camera whose card refuses GetStorageInfo (a real case) keeps every setting.
 TEST_F(GphotoCardTest, ARefusedStorageInfoHidesNoSetting) {
   ASSERT_EQ(m_camera.Control("fault refuse 1005"), "ok");
@@ -380,6 +402,31 @@ TEST_F(GphotoBackendTest, ViewfinderOffSwitchesTheCamerasViewfinderOff) {
   ASSERT_EQ(PR_RC_Release(m_handle), prOK);
   ASSERT_EQ(PR_RC_Release(m_handle), prOK);
   EXPECT_EQ(m_camera.Log().find("viewfinder", mark), std::string::npos) << m_camera.Log().substr(mark);
+}
+
+// A camera that stops answering in the middle of live view never holds the caller (the
+// window): ending live view, a setting and closing the camera each come back within a second or
+// so; the calls that wait for the camera end by themselves.
+TEST_F(GphotoBackendTest, ASilentCameraNeverHoldsTheCaller) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(PR_RC_StartViewFinder(m_handle, reinterpret_cast<prContext>(&m_events), OnFrame), prOK);
+  for (auto limit = std::chrono::steady_clock::now() + 20s; m_events.frames < 1 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(m_camera.Control("fault stall 901d"), "ok");
+  std::this_thread::sleep_for(300ms);
+  auto timed = [](const char* what, auto call) {
+    auto start = std::chrono::steady_clock::now();
+    call();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << what;
+  };
+  timed("live view off", [&] { PR_RC_TermViewFinder(m_handle); });
+  timed("a setting", [&] { EXPECT_NE(Set(0xD01C, 2, 0x58), prOK); });
+  timed("closing", [&] {
+    PR_ClearEventCallBack(m_handle);
+    PR_DisconnectCamera(m_handle);
+    PR_DestroyCameraObject(m_handle);
+  });
+  m_handle = 0;
 }
 
 TEST_F(GphotoBackendTest, CameraButtonShotReachesTheShutterPathAndItsRelease) {
