@@ -169,7 +169,9 @@ TEST_F(GphotoBackendTest, ListsTheNamedPortUnderTheCamerasModelAndConnects) {
   std::string expectedPort = m_camera.PortName() + ":" + std::to_string(m_camera.Port());
   EXPECT_EQ(port, std::u16string(expectedPort.begin(), expectedPort.end()));
 
+  // Listing again does not open the camera again, and the connection takes the opened camera.
   ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_EQ(Count(m_camera.Log(), "session open"), 1u) << m_camera.Log();
   prUInt32 size = 0;
   ASSERT_EQ(PR_GetDeviceInfo(m_handle, &size, nullptr), prINSUFFICIENT_BUFFER);
   std::vector<BYTE> info(size);
