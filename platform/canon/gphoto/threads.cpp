@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/gphoto/transfer.h"
@@ -56,7 +57,19 @@ void Poll(Session& s, int& failures) {
       std::lock_guard<std::mutex> guard(s.lock);
       keepOnCamera = (s.releaseDataKind & kPictureToCamera) != 0;
     }
-    int got = Download(s.handle, path->folder, path->name, photo, keepOnCamera);
+    std::string folder(path->folder, strnlen(path->folder, sizeof path->folder));
+    std::string name(path->name, strnlen(path->name, sizeof path->name));
+    if (keepOnCamera && !OnCard(folder)) {
+      // A photo to stay on a camera without a card is not kept as if it were: the release the
+      // button starts finds no card and says so.
+      gp_camera_file_delete(s.handle.camera, folder.c_str(), name.c_str(), s.handle.context);
+      io.unlock();
+      std::lock_guard<std::mutex> guard(s.lock);
+      QueueEvent(s, prPTP_EVENT_CAMERA_RELEASE_ON);
+      FreeEventData(type, data);
+      return;
+    }
+    int got = Download(s.handle, folder, name, photo, keepOnCamera);
     io.unlock();
     std::lock_guard<std::mutex> guard(s.lock);
     if (got >= GP_OK) {

@@ -447,6 +447,18 @@ TEST_F(GphotoBackendTest, CameraButtonShotReachesTheShutterPathAndItsRelease) {
   EXPECT_FALSE(m_camera.Logged("capture 0x1002 IMG_0002.JPG"));
 }
 
+// The button pressed on a camera without a card while photos are to stay on the card: the
+// release it starts says there is no card, no photo is passed on as kept.
+TEST_F(GphotoBackendTest, AButtonShotWithoutACardIsNotKeptAsIfItWere) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(Set(0xD029, 2, 13), prOK);
+  EXPECT_EQ(m_camera.Control("press"), "ok");
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_CAMERA_RELEASE_ON));
+  EXPECT_EQ(PR_RC_Release(m_handle) & 0xFFFF, 135u);
+  std::lock_guard<std::mutex> lock(m_events.mutex);
+  for (const prEventRecord& r : m_events.records) EXPECT_NE(r.Code, prPTP_EVENT_FULL_VIEW_RELEASED);
+}
+
 TEST_F(GphotoBackendTest, UnplugIsAShutdownAndThePluggedCameraIsFoundAgain) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_EQ(m_camera.Control("unplug"), "ok");
