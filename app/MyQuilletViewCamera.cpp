@@ -6,6 +6,7 @@
 #include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "camera/ViewfinderDlg.h"
+#include "platform/canon/backend.h"
 #include "platform/registry/registry.h"
 #include "platform/user/message.h"
 #include "platform/win32/thread.h"
@@ -118,8 +119,12 @@ void CMyQuilletView::StartCameraConnection() {
     m_bModelSettingsUnread = RegistryReadsMissed() != FALSE;
     FillReleaseSettingCombos();
     StartViewfinderAfterConnect();
-  } else if (frame) {
-    frame->SetWindowText("Tavorin - Not connected");
+  } else {
+    if (frame) frame->SetWindowText("Tavorin - Not connected");
+    // Why nothing connected, when the camera back end knows (a held camera, another make).
+    std::string notice, newest;
+    while (tavcam::TakeCameraNotice(notice)) newest = notice;
+    if (!newest.empty()) SetStatusText(newest.c_str());
   }
   UpdateControls();
   m_bConnecting = false;
