@@ -16,7 +16,10 @@
 
 namespace {
 
+// The download stream starts at what a compact's largest fine JPEG needs and grows, for RAW
+// files and larger photos, up to the largest photo the camera back end passes on.
 const LONG kStreamCapacity = 0xC00000;
+const LONG kStreamLimit = 256 << 20;
 const int kMaxCdSources = 10;
 
 // Without a screen to show the dialog on, the camera it would preselect is taken.
@@ -145,7 +148,7 @@ CCamera::CCamera(CMyQuilletView* view)
       m_viewfinderCallback(nullptr),
       m_viewfinderContext(nullptr),
       m_lastPrEvent{},
-      m_stream(kStreamCapacity),
+      m_stream(kStreamCapacity, kStreamLimit),
       m_pSink(nullptr),
       m_releaseLine(MakeReleaseLine()) {
   InitializeCriticalSection(&m_cs);

@@ -185,6 +185,13 @@ class CCamera {
   static void RunRelease(ReleaseLine& line, bool preview);
   static DWORD ReleaseWith(cdHSource source, prHCamera camera);
   void StartReleaseOnThread(bool preview);
+  /// Runs the job on a short thread of its own (the thread deletes it).
+  static void StartReleaseJob(ReleaseJob* job);
+  /// Fetches the photo a release answered as failed turned out to have taken.
+  static void FetchLatePhoto(ReleaseLine& line);
+  /// True when the camera's announced photo belongs to a release whose answer was lost: it is
+  /// then fetched as that release's photo instead of being taken for a new shot.
+  bool ClaimLatePhoto();
   /// Selects the release's data kind and marks a preview; the SDK's code, 0 when selected.
   DWORD BeginRelease(bool preview, BYTE& wasPending);
   /// Tells the view how the release went and restores the data kind after a preview.
