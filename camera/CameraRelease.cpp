@@ -215,6 +215,18 @@ void CCamera::WaitForReleaseThreads() {
   g_releaseThreadsEnded.wait(guard, [] { return g_releaseThreads == 0; });
 }
 
+bool CCamera::WaitForReleaseThreads(DWORD milliseconds) {
+  std::unique_lock<std::mutex> guard(g_releaseThreadsLock);
+  return g_releaseThreadsEnded.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                        [] { return g_releaseThreads == 0; });
+}
+
+bool CCamera::AnyCameraWorkLeft() {
+  if (!WaitForCameraWork(0)) return true;
+  std::lock_guard<std::mutex> guard(g_releaseThreadsLock);
+  return g_releaseThreads > 0;
+}
+
 std::shared_ptr<CCamera::ReleaseLine> CCamera::MakeReleaseLine() {
   auto line = std::make_shared<ReleaseLine>();
   line->camera = this;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_testing.h"
 #include "tests/camera/PtpipTestCamera.h"
 #include "tests/e2e/E2eProcess.h"
 
@@ -54,7 +56,7 @@ std::string SavedPath(const ClientRun& run) {
   return path.substr(0, path.find('\n'));
 }
 
-[[maybe_unused]] bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
@@ -116,6 +118,71 @@ TEST_F(RealCameraRoadTest, AReleaseWhoseAnswerIsLostIsAnsweredWithItsPhotoOnce) 
   ClientRun next = m_desktop.Client({});
   EXPECT_FALSE(SavedPath(next).empty()) << next.out << next.err;
   EXPECT_EQ(Jpegs(Photos()).size(), 2u);
+}
+
+TEST_F(RealCameraRoadTest, SigtermWithTheCameraStalledEndsTheProgramWithinFiveSeconds) {
+  // The camera stops answering its event polls: the next poll hangs in the camera library.
+  ASSERT_EQ(m_camera.Control("fault stall 9013"), "ok");
+  std::this_thread::sleep_for(1s);
+  auto start = std::chrono::steady_clock::now();
+  m_desktop.Signal(SIGTERM);
+  int code = m_desktop.WaitForExit(30);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::printf("SIGTERM took %d ms\n", static_cast<int>(took.count()));
+  EXPECT_EQ(code, 0) << Log();
+  EXPECT_LT(took, 5s) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Sets a DWORD of the program's settings in the desktop's registry before the program starts.
+void SetProgramDword(TestDesktop& desktop, const char* name, DWORD value) {
+  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
+  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
+  RegistryReopenForTest();
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
+  RegistryReopenForTest();  // the program opens the file itself
+}
+
+// A camera that stops answering while it is opened again after an unplug: the remote-control
+// channel keeps answering, and SIGTERM still ends the program.
+TEST(RealCameraOpeningTest, ACameraStalledWhileOpeningHoldsUpNeitherTheChannelNorTheEnd) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  SetProgramDword(desktop, "AutoReconnect", 1);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+  ASSERT_EQ(camera.Control("unplug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: \n"); }));
+  ASSERT_EQ(camera.Control("fault stall 1002"), "ok");
+  ASSERT_EQ(camera.Control("plug"), "ok");
+  // Within 6 s the view opens the camera again, and the opening hangs in the camera library.
+  int slow = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    ClientRun query = desktop.Client({"-q", "-n"}, 30);
+    EXPECT_EQ(query.exitCode, 0) << query.err;
+    if (std::chrono::steady_clock::now() - start > 1500ms) ++slow;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(camera.Logged("session open") || Contains(camera.Log(), "1002")) << camera.Log();
+  EXPECT_EQ(slow, 0) << "remote-control answers held up by the camera";
+  auto start = std::chrono::steady_clock::now();
+  desktop.Signal(SIGTERM);
+  EXPECT_EQ(desktop.WaitForExit(30), 0) << ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 }  // namespace
