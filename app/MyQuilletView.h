@@ -532,6 +532,8 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   std::vector<BracketStep> m_bracketPlan;
   BracketStep m_bracketRestore;
   bool m_bLiveViewfinder = false;
+  /// Live view ran when the camera was lost: it runs again once the camera is back.
+  bool m_bResumeLiveViewfinder = false;
   bool m_bViewfinderRunning = false;
   /// Read by the viewfinder thread for every frame.
   std::atomic<bool> m_bMotionDetection{false};

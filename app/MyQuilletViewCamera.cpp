@@ -164,7 +164,10 @@ void CMyQuilletView::StartViewfinderAfterConnect() {
     PostStartPhotoboothAfterConnect();
     return;
   }
-  // The model's stored wish for live view: the worker read it into the flag.
+  // The model's stored wish for live view (the worker read it into the flag), or live view that
+  // ran when the camera was lost.
+  if (m_bResumeLiveViewfinder) m_bLiveViewfinder = true;
+  m_bResumeLiveViewfinder = false;
   if (m_bLiveViewfinder) {
     m_bLiveViewfinder = false;
     OnLiveViewfinder();
@@ -205,6 +208,7 @@ void CMyQuilletView::OnConnectCamera() {
   if (!m_pCamera) {
     StartCameraConnection();
   } else if (!m_bBusy) {
+    m_bResumeLiveViewfinder = false;
     SaveCameraSettings();
     if (m_bLiveViewfinder) {
       if (m_bViewfinderRunning) m_pCamera->StopViewfinder();
@@ -243,6 +247,7 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
   HWND popup = m_hWnd ? ::GetLastActivePopup(m_hWnd) : nullptr;
   if (popup && popup != m_hWnd && !(m_pFullscreenDlg && popup == m_pFullscreenDlg->m_hWnd))
     ::EndDialog(popup, 2);
+  m_bResumeLiveViewfinder = m_bLiveViewfinder;
   DeleteCamera();
   if (m_pFullscreenDlg && m_bFullScreen) {
     m_pFullscreenDlg->SetCountdownText("");

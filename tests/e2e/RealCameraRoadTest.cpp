@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-[[maybe_unused]] size_t Count(const std::string& text, const std::string& part) {
+size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
@@ -150,6 +150,35 @@ void SetProgramDword(TestDesktop& desktop, const char* name, DWORD value) {
   }
   setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
   RegistryReopenForTest();  // the program opens the file itself
+}
+
+int Frames(const PtpipTestCamera& camera) {
+  std::string answer = camera.Control("frames");
+  return answer.rfind("frames ", 0) == 0 ? std::atoi(answer.c_str() + 7) : -1;
+}
+
+// Live view that ran when the camera was unplugged runs again once it is back.
+TEST(RealCameraReconnectRoadTest, LiveViewRunsAgainAfterAnUnplugAndPlug) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  SetProgramDword(desktop, "AutoReconnect", 1);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+  ASSERT_EQ(desktop.Client({"-v", "1", "-n"}).exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Frames(camera) > 5; })) << camera.Log();
+  ASSERT_EQ(camera.Control("unplug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: \n"); }));
+  ASSERT_EQ(camera.Control("plug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] {
+    return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: Canon PowerShot Test Camera");
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return Count(camera.Log(), "viewfinder on") >= 2; }, 20s)) << camera.Log();
+  int frames = Frames(camera);
+  EXPECT_TRUE(WaitUntil([&] { return Frames(camera) > frames + 5; }, 20s)) << camera.Log();
 }
 
 // A camera that stops answering while it is opened again after an unplug: the remote-control
