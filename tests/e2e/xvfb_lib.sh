@@ -35,8 +35,7 @@ make_root() {
   chmod 700 "$root/run"
 }
 
-# Runs the inner script on a fresh Xvfb display of its own, the program ($program) in the walk's
-# folder.
+# Runs the inner script on a fresh Xvfb display, the program ($program) in the walk's folder.
 # Anything else the inner script needs is exported before.
 # Usage: run_on_xvfb "$inner" seconds [screen geometry]
 run_on_xvfb() {
@@ -44,26 +43,22 @@ run_on_xvfb() {
   export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/config"
   export TAVORIN_REGISTRY="$root/config/registry.sqlite3" QT_QPA_PLATFORM=xcb PROGRAM="$program"
   export ROOT="$root" ASAN_OPTIONS=detect_leaks=0
-  # The server picks a free display itself and says which once it listens. `xvfb-run -a`
-  # chooses the number before its server starts: walks started together (ctest -j) could end
-  # up on one server, and a walk then lost its display when the other walk ended.
-  local ready="$root/xvfb-ready" display="" code
-  rm -f "$ready"
-  mkfifo "$ready"
-  Xvfb -displayfd 3 -screen 0 "${3:-1280x1024x24}" -nolisten tcp 3>"$ready" 2>"$root/xvfb.log" &
-  local server=$!
-  read -r -t 30 display <"$ready"
-  rm -f "$ready"
-  if [[ ! "$display" =~ ^[0-9]+$ ]]; then
-    echo "Xvfb did not start"
-    cat "$root/xvfb.log"
-    kill $server 2>/dev/null
-    return 1
-  fi
-  DISPLAY=":$display" timeout "$2" bash -c "$1"
+  # Each walk holds a lock on its display number for as long as it (or anything it started)
+  # runs, and takes numbers clear of those `xvfb-run -a` (99 up) and `Xvfb -displayfd` (0 up)
+  # pick: servers choosing numbers by different rules at the same moment could take one
+  # number, and a walk then lost its display in mid-walk.
+  local n="" fd code
+  for n in $(seq 200 999); do
+    [[ -e "/tmp/.X$n-lock" ]] && continue
+    exec {fd}>"/tmp/.tavorin-xvfb-$n.lock" || continue
+    flock -n "$fd" && [[ ! -e "/tmp/.X$n-lock" ]] && break
+    exec {fd}>&-
+    n=""
+  done
+  [[ -n "$n" ]] || { echo "no free X display number"; return 1; }
+  timeout "$2" xvfb-run -n "$n" -e "$root/xvfb.log" -s "-screen 0 ${3:-1280x1024x24}" bash -c "$1"
   code=$?
-  kill $server 2>/dev/null
-  wait $server 2>/dev/null
+  exec {fd}>&-
   return $code
 }
 
@@ -73,6 +68,8 @@ run_on_xvfb() {
 fail() {
   echo "$1"
   cat "$ROOT/program.log"
+  # A display that went away shows in the server's own words.
+  [[ -s "$ROOT/xvfb.log" ]] && { echo "--- Xvfb:"; grep -v -e "keysym" -e "xkbcomp" -e "^>" "$ROOT/xvfb.log" | tail -5; }
   [[ -n "${pid:-}" ]] && kill -9 $pid 2>/dev/null
   [[ -n "${wmpid:-}" ]] && kill $wmpid 2>/dev/null
   exit 1
