@@ -356,6 +356,11 @@ void Disconnect(const std::shared_ptr<Session>& s) {
     std::lock_guard<std::mutex> guard(s->lock);
     wait = !s->gone && !s->silent;
   }
+  // A call still inside the camera (a frame it does not deliver) would hold the caller too.
+  if (wait) {
+    std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
+    wait = io.try_lock_for(kWindowWait);
+  }
   auto close = [s] {
     StopThreads(*s);
     {
