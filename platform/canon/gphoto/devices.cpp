@@ -173,15 +173,13 @@ std::string NormalizePort(const std::string& port) {
   return port + ":" + rest.substr(first + 1);
 }
 
+// One line each: the window shows it in its status bar.
 std::string HeldByAnotherProcessText(const std::string& port) {
   if (port.rfind("ptpip:", 0) == 0)
-    return "The camera on " + port +
-           " is held by another program: close the other program that is connected to it (a photo "
-           "importer, gphoto2); Tavorin keeps trying to connect.";
-  return "The camera on " + port +
-         " is held by another process: the desktop has probably mounted it. Unmount or eject the camera "
-         "in the file manager (or close the photo importer that opened it); Tavorin keeps trying to "
-         "connect.";
+    return "The camera on " + port + " is held by another program: close that program (a photo importer, gphoto2) "
+           "and Tavorin connects.";
+  return "The camera on " + port + " is held by another process: unmount or eject it in the file manager (or close "
+         "the photo importer) and Tavorin connects.";
 }
 
 std::string NotControlledText(const std::string& maker, const std::string& model, bool eosProtocol) {

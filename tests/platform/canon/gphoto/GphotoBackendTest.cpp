@@ -598,7 +598,7 @@ TEST(GphotoHeldCameraTest, TheHeldByAnotherProcessTextIsShownOncePerPort) {
   tavgp::ReportOpenFailure("usb:001,006", -53, "");
   std::string text = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(text.find("The camera on usb:001,005 is held by another process"), std::string::npos) << text;
-  EXPECT_NE(text.find("Unmount or eject the camera in the file manager"), std::string::npos) << text;
+  EXPECT_NE(text.find("unmount or eject it in the file manager"), std::string::npos) << text;
   EXPECT_EQ(text.find("usb:001,005"), text.rfind("usb:001,005")) << text;
   EXPECT_NE(text.find("usb:001,006"), std::string::npos) << text;
 }
