@@ -327,6 +327,13 @@ prResponse PR_ConnectCamera(prHCamera camera) {
       return FromGp(result);
     }
   }
+  // A camera found without opening it (on USB) is known for what it is only now.
+  std::string told = NotControlledText(StatusText(h, "manufacturer"), StatusText(h, "cameramodel"), SpeaksEosProtocol(h));
+  if (!told.empty()) {
+    CloseCamera(h);
+    TellOnce("other " + s->port, told);
+    return prNOT_SUPPORTED;
+  }
   s->handle = h;
   LearnCamera(*s);
   {
