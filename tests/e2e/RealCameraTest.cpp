@@ -57,6 +57,23 @@ void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
   RegistryReopenForTest();  // the program opens the file itself
 }
 
+// The size of a value the program keeps for a camera model in its registry file; 0 when absent.
+DWORD ProgramValueSize(TestDesktop& desktop, const std::string& model, const char* name) {
+  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
+  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
+  RegistryReopenForTest();
+  HKEY key = nullptr;
+  DWORD type = 0, size = 0;
+  std::string path = "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\" + model;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) size = 0;
+    RegCloseKey(key);
+  }
+  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
+  RegistryReopenForTest();
+  return size;
+}
+
 class RealCameraTest : public ::testing::Test {
  protected:
   explicit RealCameraTest(std::vector<std::string> cameraOptions = {}) : m_camera(std::move(cameraOptions)) {}
@@ -255,6 +272,11 @@ TEST_F(RealCameraRefusedStorageTest, EverySettingStillWorks) {
     ClientRun run = m_desktop.Client(row.args);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(WaitUntil([&] { return Contains(LoggedSince(mark), row.seen); }, 20s)) << LoggedSince(mark);
+  }
+  // The camera's lists were learned whole: none is kept for the model as if it had none.
+  for (const char* name : {"ExpMode", "SizeQuality", "Flash"}) {
+    SCOPED_TRACE(name);
+    EXPECT_GT(ProgramValueSize(m_desktop, "Canon PowerShot Test Camera", name), 2u);
   }
 }
 

@@ -173,15 +173,13 @@ std::string NormalizePort(const std::string& port) {
   return port + ":" + rest.substr(first + 1);
 }
 
+// One line each: the window shows it in its status bar.
 std::string HeldByAnotherProcessText(const std::string& port) {
   if (port.rfind("ptpip:", 0) == 0)
-    return "The camera on " + port +
-           " is held by another program: close the other program that is connected to it (a photo "
-           "importer, gphoto2); Tavorin keeps trying to connect.";
-  return "The camera on " + port +
-         " is held by another process: the desktop has probably mounted it. Unmount or eject the camera "
-         "in the file manager (or close the photo importer that opened it); Tavorin keeps trying to "
-         "connect.";
+    return "The camera on " + port + " is held by another program: close that program (a photo importer, gphoto2) "
+           "and Tavorin connects.";
+  return "The camera on " + port + " is held by another process: unmount or eject it in the file manager (or close "
+         "the photo importer) and Tavorin connects.";
 }
 
 std::string NotControlledText(const std::string& maker, const std::string& model, bool eosProtocol) {
@@ -329,6 +327,13 @@ prResponse PR_ConnectCamera(prHCamera camera) {
       return FromGp(result);
     }
   }
+  // A camera found without opening it (on USB) is known for what it is only now.
+  std::string told = NotControlledText(StatusText(h, "manufacturer"), StatusText(h, "cameramodel"), SpeaksEosProtocol(h));
+  if (!told.empty()) {
+    CloseCamera(h);
+    TellOnce("other " + s->port, told);
+    return prNOT_SUPPORTED;
+  }
   s->handle = h;
   LearnCamera(*s);
   {
@@ -355,6 +360,11 @@ void Disconnect(const std::shared_ptr<Session>& s) {
   {
     std::lock_guard<std::mutex> guard(s->lock);
     wait = !s->gone && !s->silent;
+  }
+  // A call still inside the camera (a frame it does not deliver) would hold the caller too.
+  if (wait) {
+    std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
+    wait = io.try_lock_for(kWindowWait);
   }
   auto close = [s] {
     StopThreads(*s);

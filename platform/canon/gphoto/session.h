@@ -135,14 +135,16 @@ prResponse WindowCall(const std::shared_ptr<Session>& session, Call call) {
   auto state = std::make_shared<State>();
   std::thread([session, call, state]() mutable {
     prResponse result = prDEVICE_BUSY;
+    bool reached = false;
     {
       std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
-      if (io.try_lock_for(kWindowWait)) result = call(*session);
+      if (io.try_lock_for(kWindowWait)) result = call(*session), reached = true;
     }
     std::lock_guard<std::mutex> guard(state->lock);
     state->done = true;
     state->result = result;
-    if (state->abandoned) session->silent = false;
+    // The camera answered again (else the event thread tells when it does).
+    if (state->abandoned && reached) session->silent = false;
     state->ended.notify_all();
   }).detach();
   std::unique_lock<std::mutex> lock(state->lock);

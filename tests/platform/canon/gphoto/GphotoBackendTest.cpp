@@ -550,10 +550,13 @@ prUInt32 Listed() {
 
 }  // namespace
 
-// A camera of another make is told once and let go at once: other programs reach it, and
-// listing again does not open it again.
-TEST(GphotoOtherCameraTest, ACameraOfAnotherMakeIsToldAndLetGo) {
-  PtpipTestCamera camera({"--model", "Nikon Z 6"});
+// A camera of another make, or a Canon that speaks the EOS models' protocol, is told once and
+// let go at once: other programs reach it, and listing again does not open it again.
+class GphotoOtherCameraTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GphotoOtherCameraTest, ACameraTheProgramDoesNotControlIsToldAndLetGo) {
+  std::string model = GetParam();
+  PtpipTestCamera camera({"--model", model});
   ASSERT_TRUE(camera.Running());
   UseRealBackEnd(camera);
   Notices();
@@ -562,15 +565,20 @@ TEST(GphotoOtherCameraTest, ACameraOfAnotherMakeIsToldAndLetGo) {
   Listed();
   std::string err = ::testing::internal::GetCapturedStderr();
   std::string told = Notices();
-  EXPECT_NE(told.find("Nikon Z 6: Tavorin remote-controls Canon PowerShot compact cameras only"), std::string::npos) << told;
-  EXPECT_EQ(Count(told, "Nikon Z 6"), 1u) << told;
-  EXPECT_NE(err.find("Nikon Z 6: Tavorin remote-controls"), std::string::npos) << err;
+  EXPECT_NE(told.find(model + ": Tavorin remote-controls Canon PowerShot compact cameras"), std::string::npos) << told;
+  EXPECT_EQ(Count(told, model), 1u) << told;
+  EXPECT_NE(err.find(model + ": Tavorin remote-controls"), std::string::npos) << err;
   EXPECT_EQ(Count(camera.Log(), "session open"), 1u) << camera.Log();
   EXPECT_TRUE(camera.Logged("session closed")) << camera.Log();
 }
 
+INSTANTIATE_TEST_SUITE_P(Makes, GphotoOtherCameraTest, ::testing::Values("Nikon Z 6", "Canon EOS 80D"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'N' ? "Nikon" : "Eos");
+                         });
+
 // A camera another program holds is named with its port and how to free it, once.
-TEST(GphotoOtherCameraTest, ACameraHeldByAnotherProgramIsTold) {
+TEST(GphotoHeldCameraTest, ACameraHeldByAnotherProgramIsTold) {
   PtpipTestCamera camera;
   ASSERT_TRUE(camera.Running());
   UseRealBackEnd(camera);
@@ -598,7 +606,7 @@ TEST(GphotoHeldCameraTest, TheHeldByAnotherProcessTextIsShownOncePerPort) {
   tavgp::ReportOpenFailure("usb:001,006", -53, "");
   std::string text = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(text.find("The camera on usb:001,005 is held by another process"), std::string::npos) << text;
-  EXPECT_NE(text.find("Unmount or eject the camera in the file manager"), std::string::npos) << text;
+  EXPECT_NE(text.find("unmount or eject it in the file manager"), std::string::npos) << text;
   EXPECT_EQ(text.find("usb:001,005"), text.rfind("usb:001,005")) << text;
   EXPECT_NE(text.find("usb:001,006"), std::string::npos) << text;
 }
