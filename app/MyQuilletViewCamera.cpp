@@ -261,7 +261,9 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
   if (CWnd* frame = AfxGetMainWnd()) frame->SetWindowText("Tavorin - Not connected");
   SetStatusText(message);
   m_strLastMessage = message;
-  if (!m_bAutoReconnect) {
+  // The booth's own screen tells its guests, and the booth looks for the camera by itself: no
+  // desktop box over the kiosk.
+  if (!m_bAutoReconnect && !m_bPhotoboothActive) {
     CWnd* frame = AfxGetMainWnd();
     ::MessageBoxA(frame ? frame->m_hWnd : nullptr, message, "Tavorin", MB_ICONERROR);
   }

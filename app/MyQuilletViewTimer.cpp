@@ -1,5 +1,5 @@
 // The view's heartbeat (timer 2, every 50 ms): highlight blink, battery text every minute and
-// the automatic reconnection of a lost camera.
+// the automatic reconnection of a lost camera (always while the booth window is up).
 #include <ctime>
 #include <utility>
 
@@ -51,7 +51,8 @@ void CMyQuilletView::OnTimer(UINT_PTR id) {
     }
   }
   if (id == kMainTimer) PacePhotobooth();
-  if (!m_pCamera && m_bAutoReconnect) {
+  // The booth waits for its camera whatever the setting says: its guests cannot reconnect it.
+  if (!m_pCamera && (m_bAutoReconnect || m_bPhotoboothActive)) {
     LONGLONG now = s_pfnClock();
     if (m_bConnecting || now <= g_lastReconnectAttempt + 5) {
       if (g_failedTextTicks > 0) {

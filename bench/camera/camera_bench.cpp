@@ -2,13 +2,17 @@
 // identical test camera, same run:
 //  - release to saved file through the program (a remote-control release on a private desktop,
 //    the program driving its camera through libgphoto2, until the photo's file is in place),
+//    beside libgphoto2's own client: `gphoto2 --shell` on a third test camera, one
+//    capture-image-and-download per shot, until its file is whole in its folder (a client, a
+//    capture, a download and a file write, as the program's road);
 //    beside gp_camera_capture + gp_camera_file_get in this process, and beside what writing
 //    that photo to a new file costs this process on the same disk (the part of the program's
 //    time that saving a photo takes on this machine, which the in-memory loop does not pay);
 //  - live view frames a second through the program, and the CPU the program spends on them,
 //    beside gp_camera_capture_preview in a loop. The cameras give 640 x 480 frames at 15 a
 //    second, as the compacts of this kind do.
-// Usage: camera_bench [releases per run] [seconds of live view] [photo folder]
+// The three roads take turns shot by shot, so that they see the same machine load.
+// Usage: camera_bench [releases per run, 30 by default] [seconds of live view] [photo folder]
 // Without a folder it makes three 12-megapixel photos with ImageMagick.
 #include <fcntl.h>
 #include <signal.h>
@@ -152,6 +156,96 @@ class Reference {
   int m_saved = 0;
 };
 
+/// libgphoto2's own client in its shell mode on a camera, fed one command at a time.
+class Shell {
+ public:
+  bool Start(const std::string& port, const std::string& folder) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[1]);
+      close(out[0]);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      setenv("HOME", folder.c_str(), 1);  // its settings file, not the user's
+      std::string full = port + ":" + port.substr(port.rfind(':') + 1);  // the event line on the same port
+      execlp("gphoto2", "gphoto2", "--port", full.c_str(), "--shell", "--force-overwrite", "--filename", "shot-%n.%C",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    return m_pid > 0;
+  }
+  ~Shell() {
+    if (m_in >= 0) {
+      Send("exit\n");
+      close(m_in);
+    }
+    if (m_pid > 0) {
+      auto limit = Clock::now() + std::chrono::seconds(10);
+      while (waitpid(m_pid, nullptr, WNOHANG) == 0 && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+      }
+    }
+    if (m_out >= 0) close(m_out);
+  }
+  /// One capture-image-and-download: the seconds until its file (the camera's next photo, of
+  /// `bytes` bytes) is whole in the folder; -1 on its error or after a minute. It returns once
+  /// the shell is done with the command (it deletes the photo on the camera after saving it).
+  double Shoot(const std::string& folder, size_t bytes) {
+    std::string path = folder + "/shot-" + std::to_string(++m_shots) + ".jpg";
+    auto start = Clock::now();
+    if (!Send("capture-image-and-download\n")) return -1;
+    double saved = -1;
+    std::error_code error;
+    while (Seconds(start) < 60) {
+      if (std::filesystem::file_size(path, error) == bytes && !error) {
+        saved = Seconds(start);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::string line;
+    while (Seconds(start) < 60 && ReadLine(line)) {
+      if (line.rfind("Deleting file", 0) == 0) return saved;
+      if (line.find("ERROR") != std::string::npos) return -1;
+    }
+    return -1;
+  }
+
+ private:
+  bool Send(const std::string& text) { return write(m_in, text.data(), text.size()) == ssize_t(text.size()); }
+  bool ReadLine(std::string& line) {
+    line.clear();
+    for (;;) {
+      size_t end = m_buffer.find('\n');
+      if (end != std::string::npos) {
+        line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 1);
+        return true;
+      }
+      char chunk[4096];
+      ssize_t n = read(m_out, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      m_buffer.append(chunk, size_t(n));
+    }
+  }
+
+  pid_t m_pid = 0;
+  int m_in = -1, m_out = -1;
+  int m_shots = 0;
+  std::string m_buffer;
+};
+
 /// The program on a private desktop with its real camera back end on the given port.
 class Desktop : public BenchDesktop {
  public:
@@ -187,7 +281,7 @@ std::string MakePhotos() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int releases = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  int releases = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
   double liveSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 10;
   std::string photos = argc > 3 ? argv[3] : MakePhotos();
   if (photos.empty()) {
@@ -195,8 +289,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> options = {"--frame-rate", "15", "--frames", PtpipTestCamera::DefaultPhotos()};
-  PtpipTestCamera ours(options, photos), theirs(options, photos);
-  if (!ours.Running() || !theirs.Running()) {
+  PtpipTestCamera ours(options, photos), theirs(options, photos), shells(options, photos);
+  if (!ours.Running() || !theirs.Running() || !shells.Running()) {
     std::fprintf(stderr, "camera_bench: the test cameras did not start\n");
     return 1;
   }
@@ -211,9 +305,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   TavorinLibSetOutputDirectory(desktop.Photos().c_str());
+  const std::string shellPhotos = desktop.Photos() + "-gphoto2";
+  std::filesystem::create_directories(shellPhotos);
+  Shell shell;
+  if (!shell.Start(shells.PortName(), shellPhotos)) {
+    std::fprintf(stderr, "camera_bench: cannot start gphoto2 --shell\n");
+    return 1;
+  }
 
   // Releases, alternating the two roads so that both see the same machine load.
-  std::vector<double> program, library, saving;
+  std::vector<double> program, library, saving, client;
   // The reference's photos go beside the program's, on the same file system.
   const std::string referencePhotos = desktop.Photos() + "-reference";
   std::filesystem::create_directories(referencePhotos);
@@ -246,10 +347,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     double savingSeconds = Seconds(start);
+    double clientSeconds = shell.Shoot(shellPhotos, bytes);
+    if (clientSeconds < 0) {
+      std::fprintf(stderr, "camera_bench: gphoto2 --shell did not save its photo\n");
+      return 1;
+    }
     if (i == 0) continue;  // warm-up
     program.push_back(programSeconds * 1000);
     library.push_back(librarySeconds * 1000);
     saving.push_back(savingSeconds * 1000);
+    client.push_back(clientSeconds * 1000);
   }
 
   // Live view: the program's frames (counted by its camera) and its CPU, then libgphoto2's loop.
@@ -269,11 +376,15 @@ int main(int argc, char** argv) {
   double libraryFps = previews / Seconds(start);
 
   double releaseRatio = Median(program) / Median(library);
+  double clientRatio = Median(program) / Median(client);
   double fpsRatio = libraryFps > 0 ? programFps / libraryFps : 0;
   std::printf("camera_bench: %d releases of %.1f MB photos, %.0f s of live view at the camera's 15 fps, on %u cores\n\n",
               releases, bytes / 1e6, liveSeconds, std::thread::hardware_concurrency());
   std::printf("| road | program | libgphoto2 alone | ratio | goal |\n|---|---|---|---|---|\n");
-  std::printf("| release to saved file, median ms | %.1f | %.1f (capture + file_get) | %.2fx | within 1.2x |\n",
+  std::printf("| release to saved file, median ms | %.1f | %.1f (gphoto2 --shell capture-image-and-download) | %.2fx | "
+              "within 1.2x |\n",
+              Median(program), Median(client), clientRatio);
+  std::printf("| release to photo in memory, median ms | %.1f | %.1f (capture + file_get in-process) | %.2fx | |\n",
               Median(program), Median(library), releaseRatio);
   std::printf("| writing that photo to a new file, median ms | | %.1f (this process, same disk) | | |\n",
               Median(saving));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -120,6 +121,34 @@ TEST_F(RealCameraRoadTest, AReleaseWhoseAnswerIsLostIsAnsweredWithItsPhotoOnce) 
   EXPECT_EQ(Jpegs(Photos()).size(), 2u);
 }
 
+long ProgramRssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// A soak, outside the default run: TAVORIN_SOAK_RELEASES releases (200 or more) on the test
+// camera, after the first 100 of which the program's memory stays flat. Meaningful on a build
+// without sanitizers (TAVORIN_E2E_PROGRAM names one), whose allocator keeps freed memory.
+TEST_F(RealCameraRoadTest, MemoryStaysFlatOverManyReleases) {
+  const char* count = std::getenv("TAVORIN_SOAK_RELEASES");
+  const int releases = count ? std::atoi(count) : 0;
+  if (releases < 200) GTEST_SKIP() << "a soak: set TAVORIN_SOAK_RELEASES to 200 or more";
+  long afterFirst = 0;
+  for (int i = 1; i <= releases; ++i) {
+    ClientRun release = m_desktop.Client({});
+    ASSERT_FALSE(SavedPath(release).empty()) << i << ": " << release.out << release.err;
+    std::filesystem::remove(SavedPath(release));
+    if (i == 100) afterFirst = ProgramRssKb(m_desktop.ProgramPid());
+  }
+  long atEnd = ProgramRssKb(m_desktop.ProgramPid());
+  std::printf("soak: RSS at release 100 %ld kB, at release %d %ld kB, growth %ld kB\n", afterFirst, releases, atEnd,
+              atEnd - afterFirst);
+  EXPECT_LT(atEnd - afterFirst, 2048);
+}
+
 TEST_F(RealCameraRoadTest, SigtermWithTheCameraStalledEndsTheProgramWithinFiveSeconds) {
   // The camera stops answering its event polls: the next poll hangs in the camera library.
   ASSERT_EQ(m_camera.Control("fault stall 9013"), "ok");
@@ -137,19 +166,27 @@ TEST_F(RealCameraRoadTest, SigtermWithTheCameraStalledEndsTheProgramWithinFiveSe
 
 namespace {
 
-// Sets a DWORD of the program's settings in the desktop's registry before the program starts.
-void SetProgramDword(TestDesktop& desktop, const char* name, DWORD value) {
+// Sets a value of the program's settings in the desktop's registry before the program starts.
+void SetProgramValue(TestDesktop& desktop, const char* name, DWORD type, const void* data, DWORD size) {
   std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
   setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
   RegistryReopenForTest();
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
                       nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
   }
   setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
   RegistryReopenForTest();  // the program opens the file itself
+}
+
+void SetProgramDword(TestDesktop& desktop, const char* name, DWORD value) {
+  SetProgramValue(desktop, name, REG_DWORD, &value, sizeof value);
+}
+
+void SetProgramText(TestDesktop& desktop, const char* name, const std::string& text) {
+  SetProgramValue(desktop, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
 int Frames(const PtpipTestCamera& camera) {
@@ -212,6 +249,44 @@ TEST(RealCameraOpeningTest, ACameraStalledWhileOpeningHoldsUpNeitherTheChannelNo
   desktop.Signal(SIGTERM);
   EXPECT_EQ(desktop.WaitForExit(30), 0) << ReadWhole(desktop.Root() + "/program.log");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// The booth started on connection with automatic reconnection off, as it is by default: an
+// unplugged camera shows the booth's own screen and no desktop box, and the booth is back at its
+// ready screen by itself once the camera is plugged in again. The booth window needs a real X
+// display (the e2e_xvfb run); the offscreen run skips it.
+TEST(RealCameraBoothXvfbTest, TheBoothWaitsForItsCameraAndIsBackAtReady) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "needs an X display";
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  const std::string screens = desktop.Root() + "/booth";
+  std::filesystem::create_directories(screens);
+  for (const char* name : {"ready", "taking", "processing", "camera_not_connected", "1", "2", "3", "4"})
+    std::filesystem::copy_file(PtpipTestCamera::DefaultPhotos() + "/IMG_0001.JPG", screens + "/" + name + ".jpg");
+  SetProgramDword(desktop, "AutoReconnect", 0);
+  SetProgramDword(desktop, "StartPhotoboothOnConnect", 1);
+  SetProgramText(desktop, "PhotoboothImageDir", screens);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  desktop.AddEnvironment("TAVORIN_TRACE=1");
+  desktop.AddEnvironment("QT_QPA_PLATFORM=xcb");
+  desktop.AddEnvironment(std::string("DISPLAY=") + display);
+  if (const char* authority = std::getenv("XAUTHORITY")) desktop.AddEnvironment(std::string("XAUTHORITY=") + authority);
+  const std::string log = desktop.Root() + "/program.log";
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadWhole(log), "DrawWindow() " + screens + "/ready.jpg"); }))
+      << ReadWhole(log);
+  ASSERT_EQ(camera.Control("unplug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadWhole(log), "camera_not_connected.jpg"); })) << ReadWhole(log);
+  size_t lost = ReadWhole(log).size();
+  ASSERT_EQ(camera.Control("plug"), "ok");
+  EXPECT_TRUE(WaitUntil([&] {
+    return Contains(ReadWhole(log).substr(lost), "DrawWindow() " + screens + "/ready.jpg");
+  })) << ReadWhole(log).substr(lost);
+  EXPECT_FALSE(Contains(ReadWhole(log), "MessageBox:")) << ReadWhole(log);
+  EXPECT_TRUE(Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: Canon PowerShot Test Camera"));
 }
 
 }  // namespace

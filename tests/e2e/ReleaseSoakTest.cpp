@@ -1,7 +1,9 @@
 // Many remote releases in a row with faults injected into the camera's downloads and into the
 // saves: every reported success has its whole file, every failure is reported, nothing else is
 // left in the folder. TAVORIN_SOAK_RELEASES sets the number of releases (20 by default); from
-// 500 on the program's memory growth between release 50 and 500 is measured as well.
+// 200 on the program's memory is measured as well: after the first 100 releases it stays flat
+// (on a build without sanitizers, which TAVORIN_E2E_PROGRAM names: the sanitizers hold freed
+// memory back on purpose).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,7 +66,7 @@ TEST(ReleaseSoakTest, EverySuccessHasItsFileAndEveryFailureIsReported) {
   for (int i = 0; i < 200; ++i) tooLong += "\xC3\xA9";
 
   int saved = 0, failedReported = 0, lost = 0, other = 0;
-  long rss50 = 0, rss500 = 0;
+  long rssAfterFirst = 0, rssAtEnd = 0;
   std::vector<std::string> savedPaths;
   for (int i = 1; i <= releases; ++i) {
     SCOPED_TRACE(i);
@@ -94,8 +96,8 @@ TEST(ReleaseSoakTest, EverySuccessHasItsFileAndEveryFailureIsReported) {
       ++other;
       ADD_FAILURE() << "neither saved nor a reported failure: " << run.out << run.err;
     }
-    if (i == 50) rss50 = RssKb(desktop.ProgramPid());
-    if (i == std::min(500, releases) && releases >= 200) rss500 = RssKb(desktop.ProgramPid());
+    if (i == 100) rssAfterFirst = RssKb(desktop.ProgramPid());
+    if (i == releases && releases >= 200) rssAtEnd = RssKb(desktop.ProgramPid());
   }
   // Nothing but the reported photos in the folder: no temporary files, no unreported photo.
   size_t files = 0;
@@ -104,10 +106,11 @@ TEST(ReleaseSoakTest, EverySuccessHasItsFileAndEveryFailureIsReported) {
   EXPECT_EQ(files, savedPaths.size());
   std::printf("soak: asked %d, saved %d, failed and reported %d, other %d, lost %d, files %zu\n", releases, saved,
               failedReported, other, lost, files);
-  if (rss500) {
-    std::printf("soak: RSS at release 50 %ld kB, at release %d %ld kB, growth %ld kB\n", rss50,
-                std::min(500, releases), rss500, rss500 - rss50);
-    EXPECT_LT(rss500 - rss50, 2048);
+  if (rssAtEnd) {
+    std::printf("soak: RSS at release 100 %ld kB, at release %d %ld kB, growth %ld kB\n", rssAfterFirst, releases,
+                rssAtEnd, rssAtEnd - rssAfterFirst);
+    // Flat: less than 2 kB a release would add up to 2 MB over a thousand.
+    EXPECT_LT(rssAtEnd - rssAfterFirst, 2048);
   }
   // And the program still quits cleanly when asked.
   EXPECT_EQ(desktop.Client({"-X"}).exitCode, 0);
