@@ -320,11 +320,14 @@ TEST(JpegDisplayTest, HistogramFromImageCountsEveryPixel) {
 }
 
 TEST(JpegDisplayTest, SharpenMatchesTheKernelEverywhere) {
-  // A plain kernel with edge replication, pixel by pixel, against the optimised one.
-  const int w = 7, h = 5;
+  // A plain kernel with edge replication, pixel by pixel, against the optimised one, for every
+  // strength (every divisor) and a few outside 1..100; wide enough for vector code.
+  const int w = 41, h = 5;
   std::vector<BYTE> src(w * h * 3);
   for (size_t i = 0; i < src.size(); ++i) src[i] = BYTE(i * 2654435761u >> 24);
-  for (int strength : {1, 37, 100}) {
+  std::vector<int> strengths = {-100, 0, 150, 200};
+  for (int strength = 1; strength <= 100; ++strength) strengths.push_back(strength);
+  for (int strength : strengths) {
     SCOPED_TRACE(strength);
     const int centre = (100 - strength) / 2 + 13, divisor = std::max(1, std::abs(centre - 12));
     std::vector<BYTE> got = src;
