@@ -1,6 +1,6 @@
 // The photobooth settings dialog's own child dialogs: the custom-layout editor behind 1200 and
 // the output and sharing settings behind 1141.
-#include "app/LayoutEditorOpeners.h"
+#include "config/LayoutEditorOpeners.h"
 #include "app/MyQuilletApp.h"
 #include "config/OutputSettingsDlg.h"
 #include "config/PhotoboothSettingsDlg.h"

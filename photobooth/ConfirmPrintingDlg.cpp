@@ -9,7 +9,7 @@
 #include "keyboard/KeyboardResource.h"
 #include "keyboard/MyMessageBox.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/windowdc.h"

@@ -1,5 +1,5 @@
 // The confirm screen's shares: the channel settings mapped onto what the sharing station needs.
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "sharing/MmsTransport.h"
 #include "sharing/UploadDlg.h"

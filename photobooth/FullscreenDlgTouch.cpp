@@ -1,14 +1,14 @@
 // The booth window's touch actions: what a click or tap does in each touch mode, the actions
 // themselves, the keys of table 135 that run them, the exit password and the exposure keys.
 #include "app/MyQuilletView.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "keyboard/KeyboardDialog.h"
 #include "keyboard/KeyboardGlobals.h"
 #include "keyboard/KeyboardLayout.h"
 #include "keyboard/MyMessageBox.h"
 #include "photobooth/BoothCommands.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/user/input.h"
 #include "support/ProgramGlobals.h"
 

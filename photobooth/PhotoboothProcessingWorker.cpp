@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "app/MyQuilletView.h"
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 #include "app/ProgressDlg2.h"
 #include "app/ViewMessages.h"
 #include "camera/CameraNaming.h"

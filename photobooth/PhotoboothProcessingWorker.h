@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/SettingsStore.h"
-#include "app/TVNImage.h"
+#include "settings/SettingsStore.h"
+#include "support/TVNImage.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/collections.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"
 #include "camera/CameraNaming.h"

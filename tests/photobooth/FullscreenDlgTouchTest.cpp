@@ -7,7 +7,7 @@
 #include "keyboard/MyMessageBox.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/mfc/dialogscript.h"
 #include "support/ProgramGlobals.h"
 #include "tests/photobooth/BoothTestSupport.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "UploadDlgTestSupport.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "support/ProgramGlobals.h"
 #include "platform/user/message.h"

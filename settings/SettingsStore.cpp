@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "camera/CameraNaming.h"
 #include "platform/mfc/gdiobjects.h"
 #include "platform/user/messagebox.h"
