@@ -17,6 +17,9 @@
 #include "support/PipSession.h"
 #include "support/ProgramGlobals.h"
 
+// The maker's site: the About box's link and the default QR-code text.
+const char kMakerWebSite[] = "https://www.morvanesystems.com/";
+
 int g_nCustomNaming = 0;
 int g_nPhotoboothJpegSaveDPI = 300;
 int g_nPhotoboothConfirmPrintingTimeout = 300;
