@@ -15,6 +15,7 @@
 #include "photobooth/LiveViewKernels.h"
 
 #include "platform/mfc/afxwin.h"
+#include "sharing/ScreenSound.h"
 
 class CMyQuilletView;
 class CTransparentOverlayDlg;
@@ -234,6 +235,3 @@ class CFullscreenDlg : public CDialog {
   HACCEL m_hAccel = nullptr;
   bool m_bNewComment = false;
 };
-
-/// Plays a wave file asynchronously; nothing when it does not exist.
-void PlayScreenSound(const char* path);
