@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "photobooth/FullscreenDlg.h"
 #include "photobooth/StatusCommand.h"
 #include "photobooth/TransparentOverlayDlg.h"

@@ -3,10 +3,10 @@
 #include <ctime>
 #include <exception>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "photobooth/PhotoboothEffects.h"
-#include "app/ProgressDlg2.h"
-#include "app/ViewMessages.h"
+#include "photobooth/ProgressDlg2.h"
+#include "photobooth/BoothMessages.h"
 #include "camera/CameraNaming.h"
 #include "keyboard/KeyboardDialog.h"
 #include "photobooth/AnimatedGif.h"
@@ -74,7 +74,7 @@ int (*PhotoboothProcessingWorker::s_pfnStartPage)(HDC) = StartPage;
 LONGLONG (*PhotoboothProcessingWorker::s_pfnNow)() = SystemNow;
 void (*PhotoboothProcessingWorker::s_pfnSleep)(DWORD) = SystemSleep;
 
-PhotoboothProcessingWorker::PhotoboothProcessingWorker(CMyQuilletView& view, bool reprint)
+PhotoboothProcessingWorker::PhotoboothProcessingWorker(BoothView& view, bool reprint)
     : m_view(view), m_s(static_cast<const ViewSettings&>(view)), m_bReprint(reprint) {
   m_pBooth = view.BoothWindow();
   if (m_pBooth) {
@@ -119,8 +119,8 @@ PhotoboothProcessingWorker::~PhotoboothProcessingWorker() {
 }
 
 void PhotoboothProcessingWorker::RunOnView(const std::function<void()>& call) {
-  if (m_view.m_hWnd)
-    m_view.SendMessage(WM_RUN_ON_VIEW, 0, reinterpret_cast<LPARAM>(&call));
+  CWnd* view = m_view.ViewWindow();
+  if (view && view->m_hWnd) view->SendMessage(WM_RUN_ON_VIEW, 0, reinterpret_cast<LPARAM>(&call));
 }
 
 int PhotoboothProcessingWorker::PreviewTicks() const { return m_view.m_nPreviewTicks.load(); }
@@ -131,7 +131,7 @@ void PhotoboothProcessingWorker::WaitForProgressWindow() {
   while (!m_pProgress->GetOpenWindow() && !m_view.m_bProcessingProgressEnded.load()) s_pfnSleep(100);
 }
 
-void PhotoboothProcessingWorker::PlaceProgressWindow() { PlaceProgressWindow(m_view, m_pProgress); }
+void PhotoboothProcessingWorker::PlaceProgressWindow() { PlaceProgressWindow(*m_view.ViewWindow(), m_pProgress); }
 
 void PhotoboothProcessingWorker::PlaceProgressWindow(CWnd& view, CProgressDlg2* progress) {
   if (!progress || progress->m_nVerticalPos < 0 || !view.m_hWnd) return;
@@ -159,11 +159,11 @@ void PhotoboothProcessingWorker::ShowScreen(const char* name) {
 }
 
 CWnd* PhotoboothProcessingWorker::CoveringWindow() const {
-  return m_pCovering ? m_pCovering : static_cast<CWnd*>(&m_view);
+  return m_pCovering ? m_pCovering : m_view.ViewWindow();
 }
 
 void PhotoboothProcessingWorker::RunStatusCommandFor(const CString& path) {
-  CWnd* parent = m_pBooth ? static_cast<CWnd*>(m_pBooth) : static_cast<CWnd*>(&m_view);
+  CWnd* parent = m_pBooth ? static_cast<CWnd*>(m_pBooth) : m_view.ViewWindow();
   RunStatusCommand(parent, g_strPhotoboothStatusCmdXML, path);
 }
 
@@ -231,9 +231,9 @@ void PhotoboothProcessingWorker::Run() {
       }
     }
   } catch (const TextError& error) {
-    ReportPrintError(m_view.m_hWnd, error.text);
+    ReportPrintError(m_view.ViewWindow()->m_hWnd, error.text);
   } catch (...) {
-    ReportPrintError(m_view.m_hWnd, "");
+    ReportPrintError(m_view.ViewWindow()->m_hWnd, "");
   }
   // 15.
   if (printer) DeleteDC(printer);
@@ -539,7 +539,7 @@ void PhotoboothProcessingWorker::MakeGif() {
   g.evfCrop = m_s.m_nPhotoboothEvfCrop;
   g.liveViewWidth = m_nLiveViewWidth;
   g.liveViewHeight = m_nLiveViewHeight;
-  g.parent = m_pBooth ? m_pBooth->m_hWnd : m_view.m_hWnd;
+  g.parent = m_pBooth ? m_pBooth->m_hWnd : m_view.ViewWindow()->m_hWnd;
   m_strGifPath = CreatePhotoboothGifs(g, m_gifFrames);
   if (!m_strGifPath.IsEmpty()) {
     CString gif = m_strGifPath;
