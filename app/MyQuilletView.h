@@ -195,12 +195,8 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   void BuildPhotoboothTokens(const Exif* first, CMapStringToString& tokens, CString& imageFolder);
   /// Set while the session is processed again: no confirm and no sharing screen.
   bool m_bReprint = false;
-  /// Saves the next page as a test shot and stops there; cleared when a session is armed.
   /// The hold-result flag: processing leaves the booth on its last screen.
   bool m_bHoldResult = false;
-  /// The last page JPEG the worker saved (the fast reprint prints it) and the last GIF.
-  /// The animated GIF's frame-copies and GIF-in-prints switches of the running program.
-  /// Set once the processing's progress window has ended, so the worker waits for it no longer.
   void SelectPhotoboothProfile(int profile);
   void OnSelectPhotoboothProfile(UINT command);
   void GetTakingScreenImage(CString& path);
@@ -503,9 +499,7 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   bool m_bFullScreen = false;
   bool m_bProcessingUnderWay = false;
   ULONGLONG m_nNextShotTime = 0;
-  /// The display ticks of a shown preview (20 a second); the processing worker polls them.
   BOOL m_bPhotoboothShowGrid = FALSE;
-  /// The images folder of the settings ("PhotoboothImageDir") under the name the booth uses.
   int m_nBracketStep = -1;
   std::vector<BracketStep> m_bracketPlan;
   BracketStep m_bracketRestore;

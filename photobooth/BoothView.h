@@ -81,20 +81,26 @@ class BoothView : public ViewSettings {
   bool m_bPhotoboothActive = false;
   bool m_bClickerPressed = false;
   int m_nShotsLeft = -1;
+  /// The display ticks of a shown preview (20 a second); the processing worker polls them.
   std::atomic<int> m_nPreviewTicks{0};
   std::vector<CTVNImage> m_images;
   int m_nRotation = 0;
   double m_dDigitalZoom = 0;
   bool m_bCommentRestart = false;
+  /// The images folder of the settings ("PhotoboothImageDir") under the name the booth uses.
   CString& m_strPhotoboothImagesDir = m_strPhotoboothImageDir;
   int m_nOrientationSetting = 0;
 
   // The processing run's results and the guest's keyboard texts.
+  /// Saves the next page as a test shot and stops there; cleared when a session is armed.
   bool m_bTestShot = false;
+  /// The last page JPEG the worker saved (the fast reprint prints it) and the last GIF.
   CString m_strLastPrintPath;
   CString m_strLastGifPath;
+  /// The animated GIF's frame-copies and GIF-in-prints switches of the running program.
   BOOL m_bGifFrameCopies = FALSE;
   BOOL m_bGifInPrints = FALSE;
+  /// Set once the processing's progress window has ended, so the worker waits for it no longer.
   std::atomic<bool> m_bProcessingProgressEnded{false};
   CProgressDlg2* m_pProgressDlg2 = nullptr;
   CString m_strSessionCode;
