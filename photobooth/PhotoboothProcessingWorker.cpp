@@ -30,6 +30,9 @@
 
 namespace {
 
+/// The window's handle; NULL without a window.
+HWND HandleOf(CWnd* window) { return window ? window->m_hWnd : nullptr; }
+
 LONGLONG SystemNow() { return static_cast<LONGLONG>(time(nullptr)); }
 void SystemSleep(DWORD milliseconds) { Sleep(milliseconds); }
 
@@ -131,7 +134,9 @@ void PhotoboothProcessingWorker::WaitForProgressWindow() {
   while (!m_pProgress->GetOpenWindow() && !m_view.m_bProcessingProgressEnded.load()) s_pfnSleep(100);
 }
 
-void PhotoboothProcessingWorker::PlaceProgressWindow() { PlaceProgressWindow(*m_view.ViewWindow(), m_pProgress); }
+void PhotoboothProcessingWorker::PlaceProgressWindow() {
+  if (CWnd* view = m_view.ViewWindow()) PlaceProgressWindow(*view, m_pProgress);
+}
 
 void PhotoboothProcessingWorker::PlaceProgressWindow(CWnd& view, CProgressDlg2* progress) {
   if (!progress || progress->m_nVerticalPos < 0 || !view.m_hWnd) return;
@@ -231,9 +236,9 @@ void PhotoboothProcessingWorker::Run() {
       }
     }
   } catch (const TextError& error) {
-    ReportPrintError(m_view.ViewWindow()->m_hWnd, error.text);
+    ReportPrintError(HandleOf(m_view.ViewWindow()), error.text);
   } catch (...) {
-    ReportPrintError(m_view.ViewWindow()->m_hWnd, "");
+    ReportPrintError(HandleOf(m_view.ViewWindow()), "");
   }
   // 15.
   if (printer) DeleteDC(printer);
@@ -539,7 +544,7 @@ void PhotoboothProcessingWorker::MakeGif() {
   g.evfCrop = m_s.m_nPhotoboothEvfCrop;
   g.liveViewWidth = m_nLiveViewWidth;
   g.liveViewHeight = m_nLiveViewHeight;
-  g.parent = m_pBooth ? m_pBooth->m_hWnd : m_view.ViewWindow()->m_hWnd;
+  g.parent = m_pBooth ? m_pBooth->m_hWnd : HandleOf(m_view.ViewWindow());
   m_strGifPath = CreatePhotoboothGifs(g, m_gifFrames);
   if (!m_strGifPath.IsEmpty()) {
     CString gif = m_strGifPath;
