@@ -1,17 +1,20 @@
-// The connect worker: runs on its own thread behind the modal connection window, learns which
-// values the camera accepts (cached per model), fills the form and applies the model's settings.
-// It reaches the form only through sent messages, which run on the UI thread.
+// The connect workers: one finds and opens the camera while the window keeps answering; the
+// other runs behind the modal connection window, learns which values the camera accepts (cached
+// per model), fills the form and applies the model's settings. They reach the form only through
+// sent messages, which run on the UI thread.
 #include "app/ConnectWorker.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/CameraValueTables.h"
 #include "app/MyQuilletView.h"
 #include "app/ProgressDlg.h"
 #include "app/Resource.h"
+#include "app/ViewMessages.h"
 #include "platform/registry/registry.h"
 #include "platform/win32/sync.h"
 #include "support/ProgramGlobals.h"
@@ -64,6 +67,33 @@ bool ReadLearnedValues(HKEY cache, const char* name, char* buffer, DWORD capacit
   if (RegQueryValueExA(cache, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
     return false;
   return type == REG_MULTI_SZ && size >= 2 && buffer[size - 1] == 0 && buffer[size - 2] == 0;
+}
+
+namespace {
+
+// How long an opening waits for a camera still being closed.
+constexpr DWORD kWaitForClosedCameraMs = 5000;
+
+// The camera choice, shown on the UI thread for an opening running on another.
+bool ChooseOnUiThread(CMyQuilletView* view, const CArray<CameraChoiceItem>& items, int& selection) {
+  bool chosen = false;
+  std::function<void()> choose = [&] { chosen = CCamera::GetCameraChooser()(view, items, selection); };
+  view->SendMessage(WM_RUN_ON_VIEW, 0, reinterpret_cast<LPARAM>(&choose));
+  return chosen;
+}
+
+}  // namespace
+
+DWORD WINAPI OpenCameraThreadProc(LPVOID parameter) {
+  auto* job = static_cast<CameraOpenJob*>(parameter);
+  CCamera::WaitForClosingCameras(kWaitForClosedCameraMs);
+  try {
+    job->camera->Connect(nullptr, ChooseOnUiThread);
+    job->opened = true;
+  } catch (int) {
+  }
+  CCamera::EndOpening();
+  return 0;
 }
 
 DWORD WINAPI ConnectThreadProc(LPVOID parameter) {

@@ -18,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/nls.h"
+#include "platform/win32/trace.h"
 #include "support/ProgramGlobals.h"
 #include "support/TextUtilities.h"
 #include "support/Toning.h"
@@ -25,6 +26,9 @@
 IMPLEMENT_DYNCREATE(CMyQuilletView, CFormView)
 
 namespace {
+
+// How long the end of the program waits for the camera to close (and again for a release).
+constexpr DWORD kCameraCloseWaitMs = 1000;
 
 CMyQuilletView* g_pMainView = nullptr;
 ULONG_PTR g_gdiplusToken = 0;
@@ -97,7 +101,14 @@ CMyQuilletView::~CMyQuilletView() {
   m_bLiveViewfinder = false;
   DestroyViewfinderWindow();
   DeleteCamera();
-  delete m_pSink;
+  // The program ends in bounded time whatever the camera does: a camera whose library calls
+  // hang is left to the end of the process, with the sink it may still post through.
+  const bool cameraClosed = CCamera::WaitForCameraWork(kCameraCloseWaitMs);
+  if (cameraClosed) {
+    delete m_pSink;
+  } else {
+    TRACE("CMyQuilletView - the camera did not close in time; the program ends without it\n");
+  }
   m_pSink = nullptr;
   delete[] m_pCurrentJpeg;
   m_pCurrentJpeg = nullptr;
@@ -109,9 +120,8 @@ CMyQuilletView::~CMyQuilletView() {
   if (CMyQuilletApp* app = GetMyQuilletApp(); app && app->m_pView == this) app->m_pView = nullptr;
   if (g_pMainView == this) g_pMainView = nullptr;
   if (GetMainBoothView() == this) SetMainBoothView(nullptr);
-  // A release whose camera went may still be inside the SDK.
-  CCamera::WaitForReleaseThreads();
-  CDFinishSDK();
+  // A release whose camera went may still be inside the SDK; a hung one is not waited for.
+  if (cameraClosed && CCamera::WaitForReleaseThreads(kCameraCloseWaitMs)) CDFinishSDK();
   Gdiplus::GdiplusShutdown(g_gdiplusToken);
 }
 

@@ -95,6 +95,9 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   void OnRelearnCameraSettings();
   /// Connects the preferred camera; the camera stays null when none answers.
   void StartCameraConnection();
+  /// Finds and opens a camera on a thread of its own while the window keeps answering; NULL
+  /// when none opens (or the program is ending).
+  CCamera* OpenCameraOffUiThread();
   /// Reports a camera that went away and forgets it.
   void OnCameraShutdown(int reason);
   /// Hands the camera the view's current naming and saving settings.
@@ -504,6 +507,8 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   std::vector<BracketStep> m_bracketPlan;
   BracketStep m_bracketRestore;
   bool m_bLiveViewfinder = false;
+  /// Live view ran when the camera was lost: it runs again once the camera is back.
+  bool m_bResumeLiveViewfinder = false;
   bool m_bViewfinderRunning = false;
   /// Read by the viewfinder thread for every frame.
   std::atomic<bool> m_bMotionDetection{false};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/MyQuilletView.h"
+#include "photobooth/ProgressDlg2.h"
 #include "app/Resource.h"
 #include "camera/CameraNaming.h"
 #include "keyboard/KeyboardDialog.h"
@@ -144,6 +145,7 @@ void CMyQuilletView::PacePhotobooth() {
       booth->SetCountdownText("");
       booth->ShowScreen(m_strPhotoboothImagesDir + "/processing.jpg", 1);
       if (m_hProgressWnd.load()) ::InvalidateRect(m_hProgressWnd.load(), nullptr, TRUE);
+      if (m_pProgressDlg2) m_pProgressDlg2->Reveal();
     }
     return;
   }

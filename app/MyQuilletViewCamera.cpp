@@ -6,15 +6,19 @@
 #include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "camera/ViewfinderDlg.h"
+#include "platform/canon/backend.h"
 #include "platform/registry/registry.h"
 #include "platform/user/message.h"
+#include "platform/mfc/winapp.h"
 #include "platform/win32/thread.h"
 #include "support/ProgramGlobals.h"
 
 void CMyQuilletView::DeleteCamera() {
-  delete m_pCamera;
+  CCamera* camera = m_pCamera;
   m_pCamera = nullptr;
   m_bViewfinderRunning = false;
+  // A camera that stopped answering takes the camera library's time-outs to close: never here.
+  CCamera::CloseInBackground(camera);
 }
 
 void CMyQuilletView::UpdateCameraViewSettings() {
@@ -80,6 +84,34 @@ class CConnectProgressDlg : public CProgressDlg {
 
 }  // namespace
 
+CCamera* CMyQuilletView::OpenCameraOffUiThread() {
+  auto* camera = new CCamera(this);
+  camera->SetMessageSink(m_pSink);
+  // Finding and opening the camera talks to it: on a thread of its own, so that the window, the
+  // remote-control channel and SIGTERM are answered whatever the camera does meanwhile.
+  auto* job = new CameraOpenJob{camera, false};
+  CCamera::BeginOpening();
+  HANDLE thread = CreateThread(nullptr, 0, OpenCameraThreadProc, job, 0, nullptr);
+  if (!thread) {
+    OpenCameraThreadProc(job);
+  } else {
+    while (WaitForSingleObject(thread, 10) == WAIT_TIMEOUT) {
+      PumpWaitingMessages();
+      if (AfxIsSessionEnding()) {
+        // The program is ending: the hung opening is left to the end of the process.
+        CloseHandle(thread);
+        return nullptr;
+      }
+    }
+    CloseHandle(thread);
+  }
+  bool opened = job->opened;
+  delete job;
+  if (opened) return camera;
+  delete camera;  // nothing of it is open
+  return nullptr;
+}
+
 void CMyQuilletView::StartCameraConnection() {
   if (m_pCamera || m_bConnecting) return;
   // The connection reads and writes the model's settings.
@@ -90,14 +122,7 @@ void CMyQuilletView::StartCameraConnection() {
   if (!m_cbFlashOutput.m_hWnd && GetDlgItem(IDC_FLASHOUTPUT)) m_cbFlashOutput.SubclassDlgItem(IDC_FLASHOUTPUT, this);
   CWnd* frame = AfxGetMainWnd();
   if (frame) frame->SetWindowText("Tavorin - Connecting to camera...");
-  auto* camera = new CCamera(this);
-  camera->SetMessageSink(m_pSink);
-  try {
-    camera->Connect(nullptr);
-  } catch (int) {
-    delete camera;
-    camera = nullptr;
-  }
+  CCamera* camera = OpenCameraOffUiThread();
   if (camera) {
     m_pCamera = camera;
     UpdateCameraViewSettings();
@@ -118,8 +143,12 @@ void CMyQuilletView::StartCameraConnection() {
     m_bModelSettingsUnread = RegistryReadsMissed() != FALSE;
     FillReleaseSettingCombos();
     StartViewfinderAfterConnect();
-  } else if (frame) {
-    frame->SetWindowText("Tavorin - Not connected");
+  } else {
+    if (frame) frame->SetWindowText("Tavorin - Not connected");
+    // Why nothing connected, when the camera back end knows (a held camera, another make).
+    std::string notice, newest;
+    while (tavcam::TakeCameraNotice(notice)) newest = notice;
+    if (!newest.empty()) SetStatusText(newest.c_str());
   }
   UpdateControls();
   m_bConnecting = false;
@@ -140,7 +169,10 @@ void CMyQuilletView::StartViewfinderAfterConnect() {
     PostStartPhotoboothAfterConnect();
     return;
   }
-  // The model's stored wish for live view: the worker read it into the flag.
+  // The model's stored wish for live view (the worker read it into the flag), or live view that
+  // ran when the camera was lost.
+  if (m_bResumeLiveViewfinder) m_bLiveViewfinder = true;
+  m_bResumeLiveViewfinder = false;
   if (m_bLiveViewfinder) {
     m_bLiveViewfinder = false;
     OnLiveViewfinder();
@@ -181,6 +213,7 @@ void CMyQuilletView::OnConnectCamera() {
   if (!m_pCamera) {
     StartCameraConnection();
   } else if (!m_bBusy) {
+    m_bResumeLiveViewfinder = false;
     SaveCameraSettings();
     if (m_bLiveViewfinder) {
       if (m_bViewfinderRunning) m_pCamera->StopViewfinder();
@@ -219,6 +252,7 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
   HWND popup = m_hWnd ? ::GetLastActivePopup(m_hWnd) : nullptr;
   if (popup && popup != m_hWnd && !(m_pFullscreenDlg && popup == m_pFullscreenDlg->m_hWnd))
     ::EndDialog(popup, 2);
+  m_bResumeLiveViewfinder = m_bLiveViewfinder;
   DeleteCamera();
   if (m_pFullscreenDlg && m_bFullScreen) {
     m_pFullscreenDlg->SetCountdownText("");

@@ -36,6 +36,14 @@ void GridCellSize(int n, int width, int height, int& cellWidth, int& cellHeight)
   cellHeight = height / down;
 }
 
+// Whether the next bitmap covers every pixel the shown one covered, both drawn at the top left.
+bool Covers(CBitmap* next, CBitmap* shown) {
+  BITMAP before{}, after{};
+  if (!shown || !shown->GetBitmap(&before)) return true;
+  if (!next || !next->GetBitmap(&after)) return false;
+  return after.bmWidth >= before.bmWidth && after.bmHeight >= before.bmHeight;
+}
+
 }  // namespace
 
 CBitmap* CMyQuilletView::BuildPhotoGrid(int width, int height) {
@@ -162,6 +170,12 @@ void CMyQuilletView::InstallDisplay(DisplayRender& render) {
   CBitmap* highlight = nullptr;
   std::swap(display, render.bitmap);
   std::swap(highlight, render.highlight);
+  // The picture control paints only its bitmap and never erases: a photo that covers less than
+  // the one shown would leave a strip of the old one beside or below it.
+  if (m_picture.m_hWnd && !Covers(display, m_pDisplayBitmap)) {
+    CClientDC dc(&m_picture);
+    if (dc.m_hDC) ::DefWindowProcA(m_picture.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
+  }
   // The control lets go of the old bitmap before it is freed.
   if (m_picture.m_hWnd) m_picture.SetBitmap(display ? static_cast<HBITMAP>(*display) : nullptr);
   delete m_pDisplayBitmap;

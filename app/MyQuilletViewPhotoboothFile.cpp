@@ -52,6 +52,8 @@ BOOL CMyQuilletView::LoadPhotoboothSettings(const char* path) {
     m_pFullscreenDlg->m_bLiveView = m_bLiveViewfinder;
     EnableViewfinder(m_bLiveViewfinder);
     m_pFullscreenDlg->SetCountdownText("");
+    // Drawn afresh even when the path is the same: its picture follows the new settings.
+    m_pFullscreenDlg->m_strCurrentScreen.Empty();
     m_pFullscreenDlg->ShowScreen(m_strPhotoboothImageDir + "/ready.jpg", 0);
   }
   BuildToningTable(m_nPhotoboothToningHue / 360.0, m_nPhotoboothToningSaturation / 100.0);

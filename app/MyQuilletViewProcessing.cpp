@@ -89,6 +89,8 @@ void RunUnderProgress(CMyQuilletView& view, AFX_THREADPROC proc, LPVOID paramete
   progress.m_strText = "Processing images";
   progress.m_nVerticalPos = LowerAreaOfBooth(view);
   progress.m_bVisible = view.m_bPhotoboothShowProgress != FALSE;
+  // The last photo's preview stays in sight: the window shows with the processing screen.
+  progress.m_bHeldBack = view.BoothWindow() && view.m_nPreviewTicks.load() >= 1;
   progress.m_bShowBar = view.m_bPhotoboothShowProgress != FALSE;
   view.m_bProcessingProgressEnded = false;
   CWinThread* thread = AfxBeginThread(proc, parameter, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);

@@ -1,8 +1,12 @@
 // The program: the application object and the entry the window layer starts from.
 // TAVORIN_QUIT_AFTER_MS=<n> closes the main window after n milliseconds (scripts and tests).
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/MyQuilletApp.h"
+#include "camera/Camera.h"
 
 CMyQuilletApp theApp;
 
@@ -15,5 +19,13 @@ int main(int argc, char** argv) {
   // beyond 32 MB, the same memory serves photo after photo and the resident size stays flat.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-  return AfxWinMain(argc, argv);
+  int code = AfxWinMain(argc, argv);
+  // A camera whose library calls hang (it stopped answering) was left closing when the window
+  // closed; everything of ours is saved by now. Ending here keeps the program's end bounded and
+  // keeps the process's teardown away from the thread still inside the camera library.
+  if (CCamera::AnyCameraWorkLeft()) {
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return code;
 }

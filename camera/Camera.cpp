@@ -1,8 +1,12 @@
 // CCamera: construction, discovery, choice, connection and destruction.
 #include "camera/Camera.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "camera/CameraSelectionDlg.h"
@@ -16,8 +20,17 @@
 
 namespace {
 
+// The download stream starts at what a compact's largest fine JPEG needs and grows, for RAW
+// files and larger photos, up to the largest photo the camera back end passes on.
 const LONG kStreamCapacity = 0xC00000;
+const LONG kStreamLimit = 256 << 20;
 const int kMaxCdSources = 10;
+
+// Cameras being closed in the background.
+std::mutex g_closingLock;
+std::condition_variable g_closingEnded;
+int g_closing = 0;
+int g_opening = 0;
 
 // Without a screen to show the dialog on, the camera it would preselect is taken.
 bool TakePreselectedCamera(CMyQuilletView*, const CArray<CameraChoiceItem>& items, int& selection) {
@@ -88,6 +101,8 @@ CameraChooser CCamera::s_chooser = nullptr;
 
 void CCamera::SetCameraChooser(CameraChooser chooser) { s_chooser = chooser; }
 
+CameraChooser CCamera::GetCameraChooser() { return s_chooser ? s_chooser : DefaultChooser(); }
+
 CString CutDeviceNumber(const CString& name) {
   int n = name.GetLength();
   if (n >= 4 && name[n - 3] == ' ' && name[n - 2] == '#') return name.Left(n - 3);
@@ -145,7 +160,7 @@ CCamera::CCamera(CMyQuilletView* view)
       m_viewfinderCallback(nullptr),
       m_viewfinderContext(nullptr),
       m_lastPrEvent{},
-      m_stream(kStreamCapacity),
+      m_stream(kStreamCapacity, kStreamLimit),
       m_pSink(nullptr),
       m_releaseLine(MakeReleaseLine()) {
   InitializeCriticalSection(&m_cs);
@@ -180,6 +195,46 @@ CCamera::~CCamera() {
   DeleteCriticalSection(&m_cs);
 }
 
+void CCamera::CloseInBackground(CCamera* camera) {
+  if (!camera) return;
+  {
+    std::lock_guard<std::mutex> guard(g_closingLock);
+    ++g_closing;
+  }
+  std::thread([camera] {
+    delete camera;
+    {
+      std::lock_guard<std::mutex> guard(g_closingLock);
+      --g_closing;
+    }
+    g_closingEnded.notify_all();
+  }).detach();
+}
+
+void CCamera::BeginOpening() {
+  std::lock_guard<std::mutex> guard(g_closingLock);
+  ++g_opening;
+}
+
+void CCamera::EndOpening() {
+  {
+    std::lock_guard<std::mutex> guard(g_closingLock);
+    --g_opening;
+  }
+  g_closingEnded.notify_all();
+}
+
+bool CCamera::WaitForCameraWork(DWORD milliseconds) {
+  std::unique_lock<std::mutex> guard(g_closingLock);
+  return g_closingEnded.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                 [] { return g_closing == 0 && g_opening == 0; });
+}
+
+bool CCamera::WaitForClosingCameras(DWORD milliseconds) {
+  std::unique_lock<std::mutex> guard(g_closingLock);
+  return g_closingEnded.wait_for(guard, std::chrono::milliseconds(milliseconds), [] { return g_closing == 0; });
+}
+
 void CCamera::FailConnect(bool cdReleaseControl, bool prConnected, bool prReleaseControl) {
   if (m_hSource) {
     if (cdReleaseControl) CDExitReleaseControl(m_hSource);
@@ -202,7 +257,7 @@ void CCamera::FailConnect(bool cdReleaseControl, bool prConnected, bool prReleas
   throw 1;
 }
 
-void CCamera::Connect(const char* preferredName) {
+void CCamera::Connect(const char* preferredName, CameraChooser chooser) {
   m_rawCapable = 1;
 
   // PRSDK devices. The list is camera data: its count is trusted only as far as the bytes go.
@@ -257,7 +312,7 @@ void CCamera::Connect(const char* preferredName) {
     CArray<CameraChoiceItem> items;
     int selection = 0;
     BuildCameraChoice(cdNames, cdSources, cdCount, prList, prListCount, preferredName, items, selection);
-    CameraChooser chooser = s_chooser ? s_chooser : DefaultChooser();
+    if (!chooser) chooser = GetCameraChooser();
     if (!chooser(m_pView, items, selection) || selection < 0 || selection >= items.GetSize()) throw 1;
     DWORD_PTR data = items[selection].data;
     if (data == CAMERA_CHOICE_CDSDK) cdIndex = selection;

@@ -46,11 +46,15 @@ class CCamera {
   CCamera& operator=(const CCamera&) = delete;
 
   /// Finds, chooses and opens a camera; throws the integer 1 with nothing left open on failure.
-  void Connect(const char* preferredName);
+  /// `chooser`, when given, stands in for the choice (a caller off the UI thread passes one
+  /// that shows it on the UI thread).
+  void Connect(const char* preferredName, CameraChooser chooser = nullptr);
 
   /// Replaces the camera choice; NULL restores the default: the choice dialog when a screen
   /// exists, otherwise the entry the dialog would preselect.
   static void SetCameraChooser(CameraChooser chooser);
+  /// The choice in force: the one set, or the default.
+  static CameraChooser GetCameraChooser();
 
   bool IsConnected() const { return m_hSource != 0 || m_hCamera != 0; }
   bool IsPrsdk() const { return m_hCamera != 0; }
@@ -151,6 +155,21 @@ class CCamera {
   void StartPreviewReleaseThread();
   /// Waits until every release thread of every camera has ended (before the SDKs are finished).
   static void WaitForReleaseThreads();
+  /// The same, for at most `milliseconds`; false when one is still inside the SDK.
+  static bool WaitForReleaseThreads(DWORD milliseconds);
+  /// Closes and deletes the camera on a thread of its own: a camera that stopped answering
+  /// cannot hold up its caller. The caller forgets the camera at once.
+  static void CloseInBackground(CCamera* camera);
+  /// Waits up to `milliseconds` until every camera closed in the background is closed; false
+  /// when one still is not (its SDK calls hang).
+  static bool WaitForClosingCameras(DWORD milliseconds);
+  /// An opening on a thread of the caller's begins (counted before the thread starts) and ends.
+  static void BeginOpening();
+  static void EndOpening();
+  /// Waits up to `milliseconds` for every opening and closing in the background to end.
+  static bool WaitForCameraWork(DWORD milliseconds);
+  /// True while a camera is still opening or closing, or a release thread is inside the SDK.
+  static bool AnyCameraWorkLeft();
   /// Reports the percent with the pending count; answers 0 to the SDK.
   DWORD OnCdDownloadProgress(DWORD percent, DWORD status);
   /// Fills the download stream block by block; non-zero stops the SDK when a block does not fit.
@@ -185,6 +204,13 @@ class CCamera {
   static void RunRelease(ReleaseLine& line, bool preview);
   static DWORD ReleaseWith(cdHSource source, prHCamera camera);
   void StartReleaseOnThread(bool preview);
+  /// Runs the job on a short thread of its own (the thread deletes it).
+  static void StartReleaseJob(ReleaseJob* job);
+  /// Fetches the photo a release answered as failed turned out to have taken.
+  static void FetchLatePhoto(ReleaseLine& line);
+  /// True when the camera's announced photo belongs to a release whose answer was lost: it is
+  /// then fetched as that release's photo instead of being taken for a new shot.
+  bool ClaimLatePhoto();
   /// Selects the release's data kind and marks a preview; the SDK's code, 0 when selected.
   DWORD BeginRelease(bool preview, BYTE& wasPending);
   /// Tells the view how the release went and restores the data kind after a preview.

@@ -59,7 +59,7 @@ DWORD CCamera::NewEventNotification(const prEventRecord* event) {
       AddPendingReleases(1);
       break;
     case prPTP_EVENT_CAMERA_RELEASE_ON:
-      PostIfAlive(WM_CAMERA_SHUTTER_PRESSED, 0, 0);
+      if (!ClaimLatePhoto()) PostIfAlive(WM_CAMERA_SHUTTER_PRESSED, 0, 0);
       break;
     case prPTP_EVENT_ROTATION_ANGLE_CHANGED: {
       DWORD code = event->Parameter[0];

@@ -1,4 +1,5 @@
 // CCamera: the shutter release, its short thread, download progress and the posts to the view.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,14 +16,29 @@
 struct CCamera::ReleaseLine {
   std::mutex lock;
   CCamera* camera = nullptr;
+  // A release whose answer was lost may still have shot: the camera then announces the photo
+  // as if its own button had taken it. Until `lateUntil` that photo is the release's own.
+  std::condition_variable lateArrived;
+  std::chrono::steady_clock::time_point lateUntil{};
+  bool lateWaiting = false;  // a photo is owed to the failed release
+  bool lateInGrace = false;  // the release thread still waits for it before answering
+  bool lateClaimed = false;  // the camera announced it during the wait
 };
 
 struct CCamera::ReleaseJob {
   std::shared_ptr<ReleaseLine> line;
   bool preview;
+  bool late = false;  // only fetches the photo of a release already answered as failed
 };
 
 namespace {
+
+// The back end's code for a call the camera did not answer: the shot may have been taken.
+constexpr DWORD kNoAnswer = 0x0301;
+// How long a release whose answer was lost waits for its photo before it is reported as failed,
+// and how long after that the photo is still taken as that release's.
+constexpr auto kLatePhotoGrace = std::chrono::seconds(5);
+constexpr auto kLatePhotoWindow = std::chrono::seconds(30);
 
 // Release threads still running, those whose camera is gone too.
 std::mutex g_releaseThreadsLock;
@@ -96,7 +112,8 @@ void CCamera::Release(bool preview) {
 DWORD WINAPI CCamera::ReleaseThreadMain(LPVOID parameter) {
   {
     std::unique_ptr<ReleaseJob> job(static_cast<ReleaseJob*>(parameter));
-    RunRelease(*job->line, job->preview);
+    if (job->late) FetchLatePhoto(*job->line);
+    else RunRelease(*job->line, job->preview);
   }
   EndReleaseThread();
   return 0;
@@ -118,13 +135,64 @@ void CCamera::RunRelease(ReleaseLine& line, bool preview) {
   // The release itself can take long, so the camera may go meanwhile: it is made with the
   // handles alone (a closed handle is refused), and its outcome reaches only a camera still there.
   if (error == 0) error = ReleaseWith(source, camera);
-  std::lock_guard<std::mutex> guard(line.lock);
+  std::unique_lock<std::mutex> guard(line.lock);
+  if (error == kNoAnswer && camera && !preview && line.camera) {
+    // The answer was lost, not the shot: wait a little for the camera to announce its photo.
+    line.lateWaiting = true;
+    line.lateInGrace = true;
+    line.lateClaimed = false;
+    line.lateUntil = std::chrono::steady_clock::now() + kLatePhotoGrace + kLatePhotoWindow;
+    line.lateArrived.wait_for(guard, kLatePhotoGrace, [&] { return line.lateClaimed || !line.camera; });
+    line.lateInGrace = false;
+    if (line.lateClaimed) {
+      // The photo waits in the back end: this release fetches it and answers with it.
+      line.lateClaimed = false;
+      guard.unlock();
+      error = ReleaseWith(source, camera);
+      guard.lock();
+      TRACE("CCamera::Release() - the photo of a release whose answer was lost arrived, error=0x%x\n",
+            static_cast<unsigned>(error));
+    }
+  }
   if (CCamera* self = line.camera) self->EndRelease(preview, error, wasPending);
+}
+
+void CCamera::FetchLatePhoto(ReleaseLine& line) {
+  prHCamera camera = 0;
+  {
+    std::lock_guard<std::mutex> guard(line.lock);
+    if (!line.camera) return;
+    camera = line.camera->m_hCamera;
+  }
+  // The release was answered as failed already: the saved photo is announced as its own, and
+  // a failure here has nothing more to tell.
+  DWORD error = ReleaseWith(0, camera);
+  TRACE("CCamera::Release() - the photo of a release answered as failed, error=0x%x\n", static_cast<unsigned>(error));
+}
+
+bool CCamera::ClaimLatePhoto() {
+  {
+    std::lock_guard<std::mutex> guard(m_releaseLine->lock);
+    ReleaseLine& line = *m_releaseLine;
+    if (!line.lateWaiting) return false;
+    line.lateWaiting = false;
+    if (std::chrono::steady_clock::now() > line.lateUntil) return false;
+    if (line.lateInGrace) {
+      line.lateClaimed = true;
+      line.lateArrived.notify_all();
+      return true;
+    }
+  }
+  StartReleaseJob(new ReleaseJob{m_releaseLine, false, true});
+  return true;
 }
 
 void CCamera::StartReleaseOnThread(bool preview) {
   if (!IsConnected()) return;
-  auto* job = new ReleaseJob{m_releaseLine, preview};
+  StartReleaseJob(new ReleaseJob{m_releaseLine, preview});
+}
+
+void CCamera::StartReleaseJob(ReleaseJob* job) {
   {
     std::lock_guard<std::mutex> guard(g_releaseThreadsLock);
     ++g_releaseThreads;
@@ -147,6 +215,18 @@ void CCamera::WaitForReleaseThreads() {
   g_releaseThreadsEnded.wait(guard, [] { return g_releaseThreads == 0; });
 }
 
+bool CCamera::WaitForReleaseThreads(DWORD milliseconds) {
+  std::unique_lock<std::mutex> guard(g_releaseThreadsLock);
+  return g_releaseThreadsEnded.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                        [] { return g_releaseThreads == 0; });
+}
+
+bool CCamera::AnyCameraWorkLeft() {
+  if (!WaitForCameraWork(0)) return true;
+  std::lock_guard<std::mutex> guard(g_releaseThreadsLock);
+  return g_releaseThreads > 0;
+}
+
 std::shared_ptr<CCamera::ReleaseLine> CCamera::MakeReleaseLine() {
   auto line = std::make_shared<ReleaseLine>();
   line->camera = this;
@@ -157,6 +237,7 @@ void CCamera::DetachReleaseThreads() {
   // Waits only while a release thread is inside this object, never for the camera's answer.
   std::lock_guard<std::mutex> guard(m_releaseLine->lock);
   m_releaseLine->camera = nullptr;
+  m_releaseLine->lateArrived.notify_all();
 }
 
 DWORD CCamera::OnCdDownloadProgress(DWORD percent, DWORD) {
@@ -169,6 +250,9 @@ DWORD CCamera::OnPrDownloadProgress(const prProgress* progress) {
   cdError error = 0;
   if (progress->Message == prMSG_DATA_HEADER) {
     MyCanonMemStream::Open(stream, cdSTREAM_OPEN_WRITE, &error);
+    // The whole size is known up front: room for it now, or the download stops here.
+    bool fits = progress->Length <= static_cast<prUInt32>(m_stream.GetLimit());
+    if (!m_stream.Reserve(fits ? static_cast<LONG>(progress->Length) : -1)) return prINSUFFICIENT_BUFFER;
   } else if (progress->Message == prMSG_DATA) {
     MyCanonMemStream::Seek(stream, cdSTREAM_SEEK_SET, static_cast<cdInt32>(progress->Offset), &error);
     // A block that does not follow on cannot be placed; the download is then incomplete.

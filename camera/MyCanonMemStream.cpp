@@ -13,15 +13,38 @@ void SetError(cdError* error, cdError value) {
 
 }  // namespace
 
-MyCanonMemStream::MyCanonMemStream(LONG capacity)
+MyCanonMemStream::MyCanonMemStream(LONG capacity, LONG limit)
     : m_stream{reinterpret_cast<cdContext>(this), &Open, &Close, &Read, &Write, &Seek, &Tell},
       m_data(capacity > 0 ? new (std::nothrow) BYTE[capacity] : nullptr),
       m_capacity(m_data ? capacity : 0),
+      m_limit(limit > capacity ? limit : capacity),
       m_position(0),
       m_size(0),
       m_overflowed(false) {}
 
 MyCanonMemStream::~MyCanonMemStream() { delete[] m_data; }
+
+bool MyCanonMemStream::Grow(LONGLONG size) {
+  if (size <= m_capacity) return true;
+  if (size > m_limit) return false;
+  // Doubling keeps the copies few while a download of unknown size arrives block by block.
+  LONGLONG capacity = m_capacity > 0 ? m_capacity : size;
+  while (capacity < size) capacity *= 2;
+  if (capacity > m_limit) capacity = m_limit;
+  BYTE* data = new (std::nothrow) BYTE[static_cast<size_t>(capacity)];
+  if (!data) return false;
+  if (m_size > 0) std::memcpy(data, m_data, static_cast<size_t>(m_size));
+  delete[] m_data;
+  m_data = data;
+  m_capacity = static_cast<LONG>(capacity);
+  return true;
+}
+
+bool MyCanonMemStream::Reserve(LONG size) {
+  if (size >= 0 && Grow(size)) return true;
+  m_overflowed = true;
+  return false;
+}
 
 void MyCanonMemStream::Open(cdContext context, cdUInt16 mode, cdError* error) {
   MyCanonMemStream* s = StreamOf(context);
@@ -53,7 +76,7 @@ void MyCanonMemStream::Read(cdContext context, void* buffer, cdUInt32* count, cd
 
 void MyCanonMemStream::Write(cdContext context, const void* buffer, cdUInt32 count, cdError* error) {
   MyCanonMemStream* s = StreamOf(context);
-  if (static_cast<LONGLONG>(s->m_position) + count > s->m_capacity) {
+  if (!s->Grow(static_cast<LONGLONG>(s->m_position) + count)) {
     // Refused, and remembered: a truncated photo must be reported, not saved.
     s->m_overflowed = true;
     return SetError(error, 1);

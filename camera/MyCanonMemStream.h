@@ -1,5 +1,5 @@
-// The memory stream both SDKs deliver a released image into: a fixed buffer reused for every
-// download. CDSDK gets it as a stream medium (context plus six callbacks); the PRSDK download
+// The memory stream both SDKs deliver a released image into: one buffer reused for every
+// download, grown (up to a limit) when a photo does not fit. CDSDK gets it as a stream medium (context plus six callbacks); the PRSDK download
 // progress writes through the same callbacks.
 #pragma once
 
@@ -8,8 +8,9 @@
 
 class MyCanonMemStream {
  public:
-  /// Allocates the whole capacity now; a failed allocation leaves a stream of capacity 0.
-  explicit MyCanonMemStream(LONG capacity);
+  /// Allocates the capacity now; a failed allocation leaves a stream of capacity 0. Writes past
+  /// the capacity grow the buffer up to `limit` (no growth when the limit is below the capacity).
+  explicit MyCanonMemStream(LONG capacity, LONG limit = 0);
   virtual ~MyCanonMemStream();
   MyCanonMemStream(const MyCanonMemStream&) = delete;
   MyCanonMemStream& operator=(const MyCanonMemStream&) = delete;
@@ -20,6 +21,10 @@ class MyCanonMemStream {
   const BYTE* GetData() const { return m_data; }
   LONG GetSize() const { return m_size; }
   LONG GetCapacity() const { return m_capacity; }
+  LONG GetLimit() const { return m_limit; }
+  /// Makes room for `size` bytes ahead of a download of known size; false (and the download
+  /// marked overflowed) when that is past the limit or the memory is not there.
+  bool Reserve(LONG size);
   LONG GetPosition() const { return m_position; }
   /// True when a write since the last open for writing was refused for want of room: the
   /// download is incomplete and must not be saved.
@@ -33,9 +38,13 @@ class MyCanonMemStream {
   static cdInt32 Tell(cdContext context, cdError* error);
 
  private:
+  /// Grows the buffer to hold at least `size` bytes, keeping what it holds.
+  bool Grow(LONGLONG size);
+
   cdStream m_stream;
   BYTE* m_data;
   LONG m_capacity;
+  LONG m_limit;
   LONG m_position;
   LONG m_size;
   bool m_overflowed;

@@ -34,6 +34,7 @@ struct BackgroundCache {
   std::string path;
   int width = 0, height = 0;
   std::vector<BYTE> pixels;  // empty: nothing loaded
+  std::vector<BYTE> forward;  // the same picture for the one-pass frame path
 };
 
 BackgroundCache& Background() {
@@ -105,14 +106,18 @@ ChromakeySettings ReadChromakey(std::string& backgroundPath) {
 
 // The cached background for this path and frame size, loaded when either changed; NULL when
 // there is none. Called with ViewfinderLock held.
-const BYTE* BackgroundFor(const std::string& path, int width, int height) {
+const BackgroundCache* BackgroundFor(const std::string& path, int width, int height) {
   BackgroundCache& cache = Background();
   if (cache.path != path) {
     cache.pixels.clear();
+    cache.forward.clear();
     cache.path = path;
   }
   // A cache made for another frame size would be read outside its end.
-  if (!cache.pixels.empty() && (cache.width != width || cache.height != height)) cache.pixels.clear();
+  if (!cache.pixels.empty() && (cache.width != width || cache.height != height)) {
+    cache.pixels.clear();
+    cache.forward.clear();
+  }
   if (!path.empty() && cache.pixels.empty()) {
     PipSession session;
     BYTE* bits = nullptr;
@@ -121,13 +126,14 @@ const BYTE* BackgroundFor(const std::string& path, int width, int height) {
         static_cast<int>(session.GetWidth()) == width && static_cast<int>(session.GetHeight()) == height &&
         session.GetBitsPerPixel() == 24) {
       MakeBackgroundCache(bits, width, height, cache.pixels);
+      MakeFrameBackground(bits, width, height, cache.forward);
       cache.width = width;
       cache.height = height;
     } else {
       TRACE("ViewfinderCB(): cannot load the chroma-key background %s\n", path.c_str());
     }
   }
-  return cache.pixels.empty() ? nullptr : cache.pixels.data();
+  return cache.pixels.empty() ? nullptr : &cache;
 }
 
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
@@ -378,32 +384,48 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
 
   bool shade = false;
   RECT keep{};
+  const bool turned = angle == 90 || angle == 180 || angle == 270;
+  bool direct = false;  // the frame went to m_screen in one pass
   {
     std::lock_guard<std::mutex> lock(ViewfinderLock());
-    if (key.mode != 0) {
-      DWORD start = GetTickCount();
-      ChromakeyFrame(frame.data(), width, height, key, BackgroundFor(backgroundPath, width, height));
-      TRACE("ViewfinderCB(): Chromakey %dms\n", static_cast<int>(GetTickCount() - start));
-    }
-    StoreFrame(frame, m_currentFrame, m_keptFrame);
-    m_nFrameWidth = width;
-    m_nFrameHeight = height;
-    if (overlay.motionDetection) CopyToMotionFrame(frame.data(), width, height, MotionFrameBuffer());
-    if (m_bOnionSkin && m_keptFrame.size() == frame.size()) BlendOnionSkin(frame.data(), m_keptFrame.data(), frame.size());
     shade = m_bCrop != FALSE;
     keep = ScaleCropRect(m_crop, width, height);
+    const BackgroundCache* background = key.mode != 0 ? BackgroundFor(backgroundPath, width, height) : nullptr;
+    // A frame of the last frame's size goes to the screen rows in one pass; the first frame of
+    // a size (which also becomes the onion-skin frame) and turned frames take the steps in turn.
+    if (!turned && !frame.empty() && m_currentFrame.size() == frame.size() && m_keptFrame.size() == frame.size()) {
+      m_screen.resize(static_cast<size_t>(width) * height);
+      FrameToScreen32(frame.data(), width, height, key, background ? background->forward.data() : nullptr,
+                      m_bOnionSkin ? m_keptFrame.data() : nullptr, shade, keep, m_screen.data());
+      // The keyed frame becomes the current one; the old one's buffer takes the next decode.
+      m_currentFrame.swap(frame);
+      direct = true;
+    } else {
+      if (key.mode != 0)
+        ChromakeyFrame(frame.data(), width, height, key, background ? background->pixels.data() : nullptr);
+      StoreFrame(frame, m_currentFrame, m_keptFrame);
+      if (m_bOnionSkin && m_keptFrame.size() == frame.size())
+        BlendOnionSkin(frame.data(), m_keptFrame.data(), frame.size());
+    }
+    m_nFrameWidth = width;
+    m_nFrameHeight = height;
+    if (overlay.motionDetection) CopyToMotionFrame(m_currentFrame.data(), width, height, MotionFrameBuffer());
   }
-  ShadeAndSwap(frame.data(), width, height, shade, keep);
-
-  const BYTE* pixels = frame.data();
-  if (angle == 90 || angle == 180 || angle == 270) {
-    RotateFrame(frame.data(), width, height, angle, m_turned, width, height);
-    pixels = m_turned.data();
-  }
-  int rowWidth = width;
-  if (PadRows(pixels, width, height, m_padded)) {
-    pixels = m_padded.data();
-    rowWidth = PaddedWidth(width);
+  const BYTE* pixels = reinterpret_cast<const BYTE*>(m_screen.data());
+  int rowWidth = width, bitsPerPixel = 32;
+  if (!direct) {
+    ShadeAndSwap(frame.data(), width, height, shade, keep);
+    pixels = frame.data();
+    bitsPerPixel = 24;
+    if (turned) {
+      RotateFrame(frame.data(), width, height, angle, m_turned, width, height);
+      pixels = m_turned.data();
+      rowWidth = width;
+    }
+    if (PadRows(pixels, width, height, m_padded)) {
+      pixels = m_padded.data();
+      rowWidth = PaddedWidth(width);
+    }
   }
 
   int scale = m_nScale;
@@ -429,7 +451,7 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
   info.bmiHeader.biWidth = rowWidth;
   info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
   info.bmiHeader.biCompression = BI_RGB;
   if (HDC dc = ::GetDC(m_hWnd)) {
     StretchDIBits(dc, offset.x, offset.y, destination.cx, destination.cy, source.left, source.top, source.right,

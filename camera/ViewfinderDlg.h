@@ -106,6 +106,7 @@ class CViewfinderDlg : public CDialog {
   int m_nLastScale = 10;
   bool m_bRelayoutPending = false;
   std::vector<BYTE> m_decoded, m_turned, m_padded;
+  std::vector<DWORD> m_screen;  // the frame as the screen's 32-bit rows
 
   // Crop drag (UI thread).
   bool m_bDragging = false;

@@ -1,6 +1,7 @@
 #include "camera/ViewfinderPixels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "support/JpegMemory.h"
@@ -93,6 +94,16 @@ void MakeBackgroundCache(const BYTE* bgr, int width, int height, std::vector<BYT
   for (size_t n = 0; n < count; ++n) std::memcpy(&cache[3 * (count - 1 - n)], bgr + 3 * n, 3);
 }
 
+void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<BYTE>& background) {
+  size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+  background.resize(count * 3);
+  for (size_t n = 0; n < count; ++n) {
+    background[3 * n] = bgr[3 * n + 2];
+    background[3 * n + 1] = bgr[3 * n + 1];
+    background[3 * n + 2] = bgr[3 * n];
+  }
+}
+
 void StoreFrame(const std::vector<BYTE>& frame, std::vector<BYTE>& current, std::vector<BYTE>& kept) {
   if (frame.size() != current.size()) {
     current = frame;
@@ -120,6 +131,105 @@ void CopyToMotionFrame(const BYTE* rgb, int width, int height, BYTE* motion) {
 
 void BlendOnionSkin(BYTE* rgb, const BYTE* kept, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) rgb[i] = static_cast<BYTE>(rgb[i] / 2 + kept[i] / 2);
+}
+
+namespace {
+
+struct ScreenStep {
+  int lead = 0;       // 0 no key, 1 green, 2 blue
+  bool wide = false;  // the key's products need 32 bits
+  unsigned threshold = 0, percentage = 0;
+  const BYTE* background = nullptr;  // red, green, blue in the frame's order; NULL: magenta
+};
+
+// kLead: 0 no key, 1 green key, 2 blue key (the byte of the lead channel; the other one is 3 - kLead).
+// Channels as T: 16-bit values when the key's products fit 16 bits (a percentage up to 257 and a
+// threshold under 255, which the caller sees to), so that vector code works on twice as many
+// pixels at a time; 32-bit values otherwise, with the product wrapping as ChromakeyFrame's does.
+template <typename T, int kLead, bool kBackground, bool kBlend>
+inline __attribute__((always_inline)) void ScreenPixels(BYTE* s, const BYTE* kept, DWORD* out,
+                                                        int count, const BYTE* background, unsigned threshold,
+                                                        unsigned percentage, unsigned halve) {
+  const T thresholdT = T(threshold), percentageT = T(percentage);
+  const T shift = T(halve);
+  for (int x = 0; x < count; ++x) {
+    T r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
+    if constexpr (kLead != 0) {
+      const T lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
+      const T most = r > other ? r : other;
+      const bool keyed = (lead > thresholdT) & (T(most * 100u) < T(percentageT * lead));
+      T kr = 255, kg = 0, kb = 255;
+      if constexpr (kBackground) kr = background[3 * x], kg = background[3 * x + 1], kb = background[3 * x + 2];
+      r = keyed ? kr : r;
+      g = keyed ? kg : g;
+      b = keyed ? kb : b;
+    }
+    s[3 * x] = BYTE(r), s[3 * x + 1] = BYTE(g), s[3 * x + 2] = BYTE(b);
+    if constexpr (kBlend)
+      r = T(r / 2 + kept[3 * x] / 2), g = T(g / 2 + kept[3 * x + 1] / 2), b = T(b / 2 + kept[3 * x + 2] / 2);
+    r = T(r >> shift), g = T(g >> shift), b = T(b >> shift);
+    out[x] = 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | b;
+  }
+}
+
+template <typename T, int kLead>
+inline __attribute__((always_inline)) void ScreenPixelsFor(BYTE* s, const BYTE* kept, DWORD* out, int count,
+                                                           const BYTE* background, unsigned threshold,
+                                                           unsigned percentage, unsigned halve) {
+  const BYTE* b = background;
+  const unsigned t = threshold, p = percentage;
+  if (b) {
+    if (kept) ScreenPixels<T, kLead, true, true>(s, kept, out, count, b, t, p, halve);
+    else ScreenPixels<T, kLead, true, false>(s, kept, out, count, b, t, p, halve);
+  } else {
+    if (kept) ScreenPixels<T, kLead, false, true>(s, kept, out, count, nullptr, t, p, halve);
+    else ScreenPixels<T, kLead, false, false>(s, kept, out, count, nullptr, t, p, halve);
+  }
+}
+
+// One run of pixels of a row, shaded or not: plain loops over the pixels that the compiler
+// turns into vector code; the AVX2 clone runs where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void ScreenRun(BYTE* s, const BYTE* kept, DWORD* out, int count,
+                                                                  size_t first, const ScreenStep& step, bool shade) {
+  const BYTE* background = step.background ? step.background + 3 * first : nullptr;
+  const unsigned halve = shade ? 1 : 0, t = step.threshold, p = step.percentage;
+  const BYTE* b = background;
+  if (step.lead == 0) ScreenPixelsFor<uint16_t, 0>(s, kept, out, count, nullptr, t, p, halve);
+  else if (step.wide && step.lead == 1) ScreenPixelsFor<unsigned, 1>(s, kept, out, count, b, t, p, halve);
+  else if (step.wide) ScreenPixelsFor<unsigned, 2>(s, kept, out, count, b, t, p, halve);
+  else if (step.lead == 1) ScreenPixelsFor<uint16_t, 1>(s, kept, out, count, b, t, p, halve);
+  else ScreenPixelsFor<uint16_t, 2>(s, kept, out, count, b, t, p, halve);
+}
+
+}  // namespace
+
+void FrameToScreen32(BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
+                     const BYTE* kept, bool shade, const RECT& keep, DWORD* screen) {
+  if (width <= 0 || height <= 0) return;
+  ScreenStep step;
+  // A threshold of 255 or more keys no pixel: the frame then takes the unkeyed way.
+  step.lead = key.mode == 0 || key.threshold >= 255 ? 0 : key.mode == 1 ? 1 : 2;
+  step.wide = key.percentage > 257;
+  step.threshold = key.threshold;
+  step.percentage = key.percentage;
+  step.background = background;
+  for (int y = 0; y < height; ++y) {
+    int from = 0, to = width;  // the kept columns, as ShadeAndSwap takes them
+    if (shade) {
+      if (y < keep.top || y > keep.bottom) {
+        from = to = width;
+      } else {
+        from = static_cast<int>(std::clamp<LONG>(keep.left, 0, width));
+        to = std::max(from, static_cast<int>(std::clamp<LONG>(keep.right + 1, 0, width)));
+      }
+    }
+    const int starts[3] = {0, from, to}, ends[3] = {from, to, width};
+    for (int part = 0; part < 3; ++part) {
+      const size_t first = static_cast<size_t>(y) * width + starts[part];
+      ScreenRun(rgb + 3 * first, kept ? kept + 3 * first : nullptr, screen + first, ends[part] - starts[part], first,
+                step, part != 1);
+    }
+  }
 }
 
 RECT ScaleCropRect(const RECT& crop, int width, int height) {

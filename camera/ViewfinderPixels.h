@@ -54,6 +54,16 @@ void CopyToMotionFrame(const BYTE* rgb, int width, int height, BYTE* motion);
 /// Each byte becomes frame / 2 + kept / 2.
 void BlendOnionSkin(BYTE* rgb, const BYTE* kept, size_t bytes);
 
+/// The same picture as MakeBackgroundCache's, for FrameToScreen32: red-green-blue pixels in the
+/// frame's own order.
+void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<BYTE>& background);
+/// The frame's way to the screen in one pass, the same pixels the steps above give one after
+/// another: keyed in place as ChromakeyFrame keys (key.mode 0: not keyed; a NULL background:
+/// magenta) against a background made by MakeFrameBackground, blended with `kept` as
+/// BlendOnionSkin blends (NULL: not blended), shaded outside `keep` as ShadeAndSwap shades, and
+/// written into `screen` as 32-bit pixels (blue, green, red, 255), width x height of them.
+void FrameToScreen32(BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
+                     const BYTE* kept, bool shade, const RECT& keep, DWORD* screen);
 /// The crop rectangle, kept in 320 x 240 viewfinder pixels, in pixels of a frame of this size.
 RECT ScaleCropRect(const RECT& crop, int width, int height);
 

@@ -20,9 +20,18 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, fonts-liberation")
 
 # The window system, the clip player and the photo formats beyond the built-in ones come as Qt
 # plugins: depend on the packages that hold them here.
-find_package(Qt6 REQUIRED COMPONENTS Core)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Multimedia)
 get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
 execute_process(COMMAND ${qmake} -query QT_INSTALL_PLUGINS OUTPUT_VARIABLE plugins OUTPUT_STRIP_TRAILING_WHITESPACE)
+# A plugin in the package of a linked Qt library comes with it: dpkg-shlibdeps names that package
+# already, with its version.
+set(linked_packages)
+foreach(library Core Gui Widgets Multimedia)
+  get_target_property(file Qt6::${library} LOCATION)
+  execute_process(COMMAND dpkg-query -S ${file} OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "[:,].*" "" owner "${owner}")
+  list(APPEND linked_packages ${owner})
+endforeach()
 set(plugin_packages)
 foreach(plugin platforms/libqxcb.so multimedia/libffmpegmediaplugin.so imageformats/libqjpeg.so
                imageformats/libqgif.so imageformats/libqtiff.so)
@@ -33,7 +42,9 @@ foreach(plugin platforms/libqxcb.so multimedia/libffmpegmediaplugin.so imageform
     continue()
   endif()
   string(REGEX REPLACE "[:,].*" "" owner "${owner}")
-  list(APPEND plugin_packages ${owner})
+  if(NOT owner IN_LIST linked_packages)
+    list(APPEND plugin_packages ${owner})
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES plugin_packages)
 list(JOIN plugin_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -117,6 +117,7 @@ void CPhotoboothSettingsDlg::DoDataExchange(CDataExchange* dx) {
   DDV_MinMaxInt(dx, s.m_nNumberOfPhotoboothImages, 1, 20);
   DDX_Text(dx, IDC_PBS_SHUTTER_LAG, m_nShutterLagTenths);
   DDX_Text(dx, IDC_PBS_FIRST_INTERVAL, s.m_nPhotoboothFirstInterval);
+  DDV_MinMaxInt(dx, s.m_nPhotoboothFirstInterval, 0, 30);
   DDX_Text(dx, IDC_PBS_INTERVAL, s.m_nPhotoboothInterval);
   DDX_Text(dx, IDC_PBS_PREVIEW_TIME, s.m_nPhotoboothPreviewTime);
   DDX_Text(dx, IDC_PBS_MIN_PROCESSING, s.m_nPhotoboothMinProcessingDuration);

@@ -128,9 +128,6 @@ void ReadKey(const BoothFileKey& key, const CString& text) {
     case BoothKeyKind::Images:
       *static_cast<int*>(key.member) = std::clamp(ParseSettingsInt(text), 1, 20);
       break;
-    case BoothKeyKind::AtLeastOne:
-      *static_cast<int*>(key.member) = std::max(ParseSettingsInt(text), 1);
-      break;
     case BoothKeyKind::EvfMaxHeight:
       *static_cast<int*>(key.member) = std::clamp(ParseSettingsInt(text), 100, 1000);
       break;
@@ -422,8 +419,8 @@ std::vector<BoothFileKey> BuildPhotoboothFileTable(ViewSettings& s, bool sharePr
       {"numberOfPhotoboothImages", K::Images, &s.m_nNumberOfPhotoboothImages},
       {"photoboothBackgroundColor", K::Int, &s.m_nPhotoboothBackgroundColor},
       {"photoboothInactivityTimeout", K::Low32, &s.m_nPhotoboothInactivityTimeout},
-      {"photoboothNumberOfColumns", K::AtLeastOne, &s.m_nPhotoboothNumberOfColumns},
-      {"photoboothNumberOfRows", K::AtLeastOne, &s.m_nPhotoboothNumberOfRows},
+      {"photoboothNumberOfColumns", K::Ranged, &s.m_nPhotoboothNumberOfColumns, 1, 20},
+      {"photoboothNumberOfRows", K::Ranged, &s.m_nPhotoboothNumberOfRows, 1, 20},
       {"photoboothImageDir", K::ImageDir, &s.m_strPhotoboothImageDir},
       {"greenScreenBackgroundImage", K::Text, &s.m_strGreenScreenBackgroundImage},
       {"greenScreenEnable", K::Flag, &s.m_bGreenScreenEnable},
@@ -440,7 +437,7 @@ std::vector<BoothFileKey> BuildPhotoboothFileTable(ViewSettings& s, bool sharePr
       {"photoboothCropToFit", K::Flag, &s.m_bPhotoboothCropToFit},
       {"photoboothBorderInMM", K::Border, &s.m_dPhotoboothBorderInMM},
       {"photoboothInterval", K::Interval, &s.m_nPhotoboothInterval},
-      {"photoboothFirstInterval", K::Int, &s.m_nPhotoboothFirstInterval},
+      {"photoboothFirstInterval", K::Ranged, &s.m_nPhotoboothFirstInterval, 0, 30},
       {"photoboothMsgColour", K::Int, &s.m_nPhotoboothMsgColour},
       {"photoboothMsgFont", K::Font, &s.m_photoboothMsgFont},
       {"photoboothMsg", K::Text, &s.m_strPhotoboothMsg},

@@ -27,7 +27,6 @@ enum class BoothKeyKind {
   Border,       // rational "n/d" (millimetres) within 0..15; "n/0" and non-finite values leave the member
   Font,         // 120 hex digits of a LOGFONT
   Images,       // photos per sequence, 1..20
-  AtLeastOne,   // rows and columns: below 1 reads as 1
   EvfMaxHeight, // 100..1000
   Ranged,       // an int within the key's low..high
   EvfXOffset,   // above 2000 (unsigned) reads as -1, centred

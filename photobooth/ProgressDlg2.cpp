@@ -1,7 +1,8 @@
 #include "photobooth/ProgressDlg2.h"
 
-#include "photobooth/BoothResource.h"
 #include "photobooth/BoothMessages.h"
+#include "photobooth/BoothResource.h"
+#include "platform/mfc/dialogshow.h"
 
 namespace {
 
@@ -31,14 +32,21 @@ BOOL CProgressDlg2::OnInitDialog() {
   if (CWnd* cancel = GetDlgItem(IDC_PROGRESS_CANCEL)) cancel->ShowWindow(m_bCancelAllowed ? SW_SHOW : SW_HIDE);
   if (CWnd* text = GetDlgItem(IDC_PROGRESS_TEXT)) text->SetWindowText(m_strText);
   m_progress.ShowWindow(m_bShowBar ? SW_SHOW : SW_HIDE);
-  if (!m_bVisible)
-    SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+  if (!m_bVisible || m_bHeldBack)
+    AfxKeepModalDialogHidden(m_hWnd);
   else
     ApplyVerticalPos();
 
   m_hWndOpen = m_hWnd;
   if (m_bFinished) EndDialog(0);
   return TRUE;
+}
+
+void CProgressDlg2::Reveal() {
+  m_bHeldBack = false;
+  if (!m_hWnd || !m_bVisible || IsWindowVisible()) return;
+  ApplyVerticalPos();
+  ShowWindow(SW_SHOW);
 }
 
 void CProgressDlg2::ApplyVerticalPos() {

@@ -19,6 +19,8 @@ class CProgressDlg2 : public CDialog {
   void ResetFinished() { m_bFinished = false; }
   /// The window while it is open, from any thread; NULL before and after.
   HWND GetOpenWindow() const { return m_hWndOpen.load(); }
+  /// On the UI thread: a window held back is shown now (when it is to be seen at all).
+  void Reveal();
 
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -28,7 +30,8 @@ class CProgressDlg2 : public CDialog {
   CString m_strTitle;
   bool m_bCancelAllowed = false;
   int m_nVerticalPos = -1;
-  bool m_bVisible = true;  // false: a zero-size window that only keeps the modal loop
+  bool m_bVisible = true;  // false: never shown, the window only keeps the modal loop
+  bool m_bHeldBack = false;  // opens unseen until Reveal (a picture it must not cover is up)
   bool m_bShowBar = true;  // the bar beside the text line
   CString m_strText;       // the text line, kept for the window's whole run
 

@@ -44,7 +44,7 @@ const char kDefaultEmailHtml[] =
 CString DefaultPhotoboothImageDir() {
   CString shipped = FindDataFile("PhotoboothImages");
   if (!shipped.IsEmpty()) return shipped;
-  return CString(GetProgramFolder() + "/PhotoboothImages");
+  return CString(GetProgramFolder() + "PhotoboothImages");
 }
 
 BOOL ParseLocaleNumber(const char* text, double& result) {
@@ -175,11 +175,11 @@ std::vector<SettingEntry> BuildSettingsTable(ViewSettings& s) {
       {"PhotoboothBackgroundColor", K::Number, &s.m_nPhotoboothBackgroundColor},
       {"PhotoboothShowDashboard", K::Flag, &s.m_bPhotoboothShowDashboard},
       {"PhotoboothCameraReleaseLag", K::Number, &s.m_nPhotoboothCameraReleaseLag},
-      {"PhotoboothNumberOfRows", K::Number, &s.m_nPhotoboothNumberOfRows},
-      {"PhotoboothNumberOfColumns", K::Number, &s.m_nPhotoboothNumberOfColumns},
+      {"PhotoboothNumberOfRows", K::Clamped, &s.m_nPhotoboothNumberOfRows, false, 1, 20},
+      {"PhotoboothNumberOfColumns", K::Clamped, &s.m_nPhotoboothNumberOfColumns, false, 1, 20},
       {"PhotoboothRotateToFitPaper", K::Flag, &s.m_bPhotoboothRotateToFitPaper},
       {"PhotoboothRepeatToFillEmptyCols", K::Flag, &s.m_bPhotoboothRepeatToFillEmptyCols},
-      {"PhotoboothFirstInterval", K::Number, &s.m_nPhotoboothFirstInterval},
+      {"PhotoboothFirstInterval", K::Clamped, &s.m_nPhotoboothFirstInterval, false, 0, 30},
       {"PhotoboothInterval", K::Interval, &s.m_nPhotoboothInterval},
       {"PhotoboothCropToFit", K::Flag, &s.m_bPhotoboothCropToFit},
       {"PhotoboothSaveJpegCopyOfPrints", K::Number, &s.m_nPhotoboothSaveJpegCopyOfPrints},
@@ -430,6 +430,9 @@ BOOL ReadFont(HKEY key, const char* name, LOGFONTA& font) {
 
 int ClampToInt(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
+// The delays before a photo, as the settings dialog holds them.
+int ClampInterval(DWORD value) { return std::clamp(static_cast<int>(value), 0, 30); }
+
 void LoadCaptions(HKEY key, PhotoboothCaption* captions) {
   int dpiX = 300, dpiY = 300;
   GetPrinterResolution(dpiX, dpiY);
@@ -589,11 +592,11 @@ void LoadSettingsTable(HKEY key, const std::vector<SettingEntry>& table) {
         break;
       case SettingKind::Interval:
         if (ReadRegDword(key, row.name, value)) {
-          *static_cast<int*>(row.member) = static_cast<int>(value);
+          *static_cast<int*>(row.member) = ClampInterval(value);
           // The first interval follows unless it is stored itself.
-          if (const SettingEntry* first = FindRow(table, "PhotoboothFirstInterval", SettingKind::Number)) {
-            *static_cast<int*>(first->member) = static_cast<int>(value);
-            if (ReadRegDword(key, first->name, value)) *static_cast<int*>(first->member) = static_cast<int>(value);
+          if (const SettingEntry* first = FindRow(table, "PhotoboothFirstInterval", SettingKind::Clamped)) {
+            *static_cast<int*>(first->member) = ClampInterval(value);
+            if (ReadRegDword(key, first->name, value)) *static_cast<int*>(first->member) = ClampInterval(value);
           }
         }
         break;

@@ -1,4 +1,5 @@
 // Pixel effects of the display renderer: the 3 x 3 sharpen and histogram counting of a session.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -6,26 +7,53 @@
 #include "platform/polyimage/polyimage.h"
 #include "support/JpegDisplay.h"
 
+namespace {
+
+// The inside bytes of a row: every neighbour exists. v / divisor is taken as v * magic >> 20 on
+// v held to 0..255 * divisor, which gives the same quotient for every divisor up to 64 (checked
+// for all of them); the result is the clamped quotient the plain kernel gives.
+__attribute__((target_clones("avx2", "default"))) void SharpenInside(
+    const BYTE* __restrict up, const BYTE* __restrict mid, const BYTE* __restrict down, BYTE* __restrict out,
+    size_t from, size_t to, int centre, int limit, uint32_t magic) {
+  for (size_t i = from; i < to; ++i) {
+    int corners = up[i - 3] + up[i + 3] + down[i - 3] + down[i + 3];
+    int edges = up[i] + down[i] + mid[i - 3] + mid[i + 3];
+    int v = centre * mid[i] - corners - 2 * edges;
+    v = v < 0 ? 0 : v > limit ? limit : v;
+    out[i] = BYTE((uint32_t(v) * magic) >> 20);
+  }
+}
+
+}  // namespace
+
 void SharpenRgb24(BYTE* pixels, int width, int height, int strength) {
   if (!pixels || width <= 0 || height <= 0) return;
   const int centre = (100 - strength) / 2 + 13;
   int divisor = std::abs(centre - 4 * 1 - 4 * 2);
   if (divisor < 1) divisor = 1;
   const size_t stride = size_t(width) * 3;
-  std::vector<BYTE> src(pixels, pixels + stride * height);
+  // The rows above and at the one being written, as they were; the row below is not written yet.
+  std::vector<BYTE> above(stride), level(stride);
+  const bool fast = divisor <= 64;
+  const uint32_t magic = ((1u << 20) + uint32_t(divisor) - 1) / uint32_t(divisor);
   for (int y = 0; y < height; ++y) {
-    const BYTE* up = &src[size_t(y > 0 ? y - 1 : y) * stride];
-    const BYTE* mid = &src[size_t(y) * stride];
-    const BYTE* down = &src[size_t(y + 1 < height ? y + 1 : y) * stride];
-    bool hasUp = y > 0, hasDown = y + 1 < height;
     BYTE* out = pixels + size_t(y) * stride;
+    std::memcpy(level.data(), out, stride);
+    const BYTE* up = y > 0 ? above.data() : level.data();
+    const BYTE* mid = level.data();
+    const BYTE* down = y + 1 < height ? out + stride : level.data();
+    bool hasUp = y > 0, hasDown = y + 1 < height;
     // Inside rows: every neighbour exists, so the plain kernel runs without edge tests.
     if (hasUp && hasDown && width > 2) {
-      for (size_t i = 3; i < stride - 3; ++i) {
-        int corners = up[i - 3] + up[i + 3] + down[i - 3] + down[i + 3];
-        int edges = up[i] + down[i] + mid[i - 3] + mid[i + 3];
-        int v = (centre * mid[i] - corners - 2 * edges) / divisor;
-        out[i] = BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
+      if (fast) {
+        SharpenInside(up, mid, down, out, 3, stride - 3, centre, 255 * divisor, magic);
+      } else {
+        for (size_t i = 3; i < stride - 3; ++i) {
+          int corners = up[i - 3] + up[i + 3] + down[i - 3] + down[i + 3];
+          int edges = up[i] + down[i] + mid[i - 3] + mid[i + 3];
+          int v = (centre * mid[i] - corners - 2 * edges) / divisor;
+          out[i] = BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
       }
     }
     for (int x = 0; x < width; ++x) {
@@ -46,6 +74,7 @@ void SharpenRgb24(BYTE* pixels, int width, int height, int strength) {
         out[c + k] = BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
       }
     }
+    above.swap(level);
   }
 }
 

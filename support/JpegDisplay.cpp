@@ -1,5 +1,7 @@
 #include "support/JpegDisplay.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,8 +20,33 @@ const unsigned long long kMaxDecodedPixels = 120ull * 1000 * 1000;
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<BYTE> pixels;  // 3 bytes a pixel
+  BYTE* pixels = nullptr;  // 3 bytes a pixel, rows without padding
 };
+
+// Pixel buffers kept by each rendering thread from one picture to the next, so that a render
+// does not fault in fresh pages for every picture; very large ones are let go afterwards.
+struct ThreadBuffers {
+  std::vector<BYTE> picture;
+  std::vector<DWORD> screen;
+};
+
+ThreadBuffers& Buffers() {
+  thread_local ThreadBuffers buffers;
+  return buffers;
+}
+
+template <typename T>
+T* Grown(std::vector<T>& buffer, size_t count) {
+  if (buffer.size() < count) buffer.resize(count);
+  return buffer.data();
+}
+
+void LetGoOfLargeBuffers() {
+  const size_t kKeepBytes = 32u << 20;
+  ThreadBuffers& buffers = Buffers();
+  if (buffers.picture.capacity() > kKeepBytes) std::vector<BYTE>().swap(buffers.picture);
+  if (buffers.screen.capacity() * sizeof(DWORD) > kKeepBytes) std::vector<DWORD>().swap(buffers.screen);
+}
 
 // Destroys the decompression object on every way out, thrown errors included.
 struct DecompressGuard {
@@ -32,52 +59,190 @@ struct DecompressGuard {
   ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }
 };
 
-// R,G,B rows of the JPEG decoded at 1/divisor.
-Picture DecodeScaled(const BYTE* jpeg, DWORD size, int targetWidth, int targetHeight) {
-  DecompressGuard d;
-  jpeg_memory_src(&d.cinfo, jpeg, size);
-  jpeg_read_header(&d.cinfo, TRUE);
-  int divisor = ChooseDctDivisor(int(d.cinfo.image_width), int(d.cinfo.image_height), targetWidth, targetHeight);
-  d.cinfo.scale_num = 1;
-  d.cinfo.scale_denom = unsigned(divisor);
-  d.cinfo.out_color_space = d.cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_calc_output_dimensions(&d.cinfo);
-  Picture p;
-  if (1ull * d.cinfo.output_width * d.cinfo.output_height > kMaxDecodedPixels) return p;
-  jpeg_start_decompress(&d.cinfo);
-  p.width = int(d.cinfo.output_width);
-  p.height = int(d.cinfo.output_height);
-  p.pixels.resize(size_t(p.width) * p.height * 3);
-  bool grey = d.cinfo.output_components == 1;
-  std::vector<BYTE> greyRow(grey ? p.width : 0);
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    BYTE* row = &p.pixels[size_t(d.cinfo.output_scanline) * p.width * 3];
-    JSAMPROW target = grey ? greyRow.data() : row;
-    jpeg_read_scanlines(&d.cinfo, &target, 1);
-    if (grey)
-      for (int x = 0; x < p.width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = greyRow[x];
+// Toned pixels: the luminance summed in doubles term by term as it always was, then the
+// toning table's colour for it, B,G,R out; vector code with gathers where AVX2 is there.
+__attribute__((target_clones("avx2", "default"))) void ToneRow(BYTE* px, int width, const DWORD* tones) {
+  for (int x = 0; x < width; ++x) {
+    const double sum = 0.212671 * px[3 * x] + 0.71516 * px[3 * x + 1] + 0.072169 * px[3 * x + 2];
+    int lum = int(sum);
+    lum = lum > 255 ? 255 : lum;
+    const DWORD tone = tones[lum];
+    px[3 * x] = BYTE(tone), px[3 * x + 1] = BYTE(tone >> 8), px[3 * x + 2] = BYTE(tone >> 16);
   }
-  jpeg_finish_decompress(&d.cinfo);
-  return p;
 }
 
-// Keeps the middle rows of a picture taller than 3:2.
-void CropTo3x2Rows(Picture& p) {
-  int keep = 2 * p.width / 3;
-  if (p.height <= keep || keep <= 0) return;
-  int first = (p.height - keep) / 2;
-  size_t stride = size_t(p.width) * 3;
-  std::memmove(p.pixels.data(), p.pixels.data() + first * stride, keep * stride);
-  p.pixels.resize(keep * stride);
-  p.height = keep;
+// The live-view crop shading and grey or toned look of the display, applied to one row of the
+// fitted picture as it is made: R,G,B in, B,G,R out, the histogram counted from the colours in.
+class RowMapper {
+ public:
+  RowMapper(int width, int height, CHistogram* histogram, int greyMode, bool shade, int cropLeft, int cropTop,
+            int cropRight, int cropBottom)
+      : m_width(width), m_histogram(histogram), m_greyMode(greyMode), m_shade(shade) {
+    m_left = cropLeft * width / 320, m_right = (cropRight + 1) * width / 320 - 1;
+    m_top = cropTop * height / 240, m_bottom = (cropBottom + 1) * height / 240 - 1;
+    if (greyMode == 2)
+      for (int v = 0; v < 256; ++v)
+        m_tones[v] = DWORD(g_toningTable[v][2]) | DWORD(g_toningTable[v][1]) << 8 | DWORD(g_toningTable[v][0]) << 16;
+  }
+  /// Adds the counts to the histogram, once the whole picture is made.
+  void CountInto() {
+    if (!m_histogram) return;
+    m_histogram->m_pixelCount += m_pixels;
+    for (int v = 0; v < 256; ++v) {
+      m_histogram->m_red[v] += m_red[v];
+      m_histogram->m_green[v] += m_green[v];
+      m_histogram->m_blue[v] += m_blue[v];
+      m_histogram->m_intensity[v] += m_red[v] + m_green[v] + m_blue[v] + m_mean[v];
+    }
+  }
+
+  void Map(BYTE* px, int y) {
+    if (m_histogram) {
+      // The intensity counts of r, g and b are the colour counts: only their mean is counted apart.
+      const BYTE* p = px;
+      for (int x = 0; x < m_width; ++x, p += 3) {
+        const unsigned r = p[0], g = p[1], b = p[2];
+        ++m_red[r], ++m_green[g], ++m_blue[b], ++m_mean[(r + g + b) / 3];
+      }
+      m_pixels += m_width;
+    }
+    const bool rowOutside = m_shade && (y < m_top || y > m_bottom);
+    // The kept columns, left <= x <= right; every column is kept when nothing is shaded.
+    const int left = !m_shade ? 0 : rowOutside ? m_width : std::clamp(m_left, 0, m_width);
+    const int right = !m_shade ? m_width - 1 : rowOutside ? m_width - 1 : std::min(m_right, m_width - 1);
+    if (m_greyMode == 2) {
+      ToneRow(px, m_width, m_tones);
+      return;
+    }
+    for (int x = 0; x < m_width; ++x, px += 3) {
+      const unsigned r = px[0], g = px[1], b = px[2];
+      const bool outside = x < left || x > right;
+      if (m_greyMode == 1) {
+        const BYTE v = BYTE(outside ? (r + g + b) / 6 : (r + g + b) / 3);
+        px[0] = px[1] = px[2] = v;
+      } else {
+        const unsigned halve = outside ? 1 : 0;
+        px[0] = BYTE(b >> halve), px[1] = BYTE(g >> halve), px[2] = BYTE(r >> halve);
+      }
+    }
+  }
+
+ private:
+  int m_width;
+  CHistogram* m_histogram;
+  int m_greyMode;
+  bool m_shade;
+  int m_left, m_right, m_top, m_bottom;
+  int m_pixels = 0;
+  int m_red[256] = {}, m_green[256] = {}, m_blue[256] = {}, m_mean[256] = {};
+  DWORD m_tones[256] = {};  // the toning table's B,G,R as one value a level
+};
+
+// The JPEG decoded at 1/divisor, only as far as its next rows are wanted: the middle 3:2 band
+// of a taller picture when asked, grey pictures as three equal bytes. The last two rows stay.
+class ScaledRows {
+ public:
+  ScaledRows(const BYTE* jpeg, DWORD size, int targetWidth, int targetHeight, bool crop3x2) {
+    jpeg_memory_src(&m_d.cinfo, jpeg, size);
+    jpeg_read_header(&m_d.cinfo, TRUE);
+    int divisor =
+        ChooseDctDivisor(int(m_d.cinfo.image_width), int(m_d.cinfo.image_height), targetWidth, targetHeight);
+    m_d.cinfo.scale_num = 1;
+    m_d.cinfo.scale_denom = unsigned(divisor);
+    m_d.cinfo.out_color_space = m_d.cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_calc_output_dimensions(&m_d.cinfo);
+    if (1ull * m_d.cinfo.output_width * m_d.cinfo.output_height > kMaxDecodedPixels) return;
+    jpeg_start_decompress(&m_d.cinfo);
+    width = int(m_d.cinfo.output_width);
+    height = int(m_d.cinfo.output_height);
+    if (width <= 0 || height <= 0) return;
+    // Keeps the middle rows of a picture taller than 3:2.
+    int keep = 2 * width / 3;
+    if (crop3x2 && height > keep && keep > 0) {
+      m_first = (height - keep) / 2;
+      height = keep;
+    }
+    m_grey = m_d.cinfo.output_components == 1;
+    if (m_grey) m_greyRow.resize(size_t(width));
+    for (auto& row : m_rows) row.resize(size_t(width) * 3);
+  }
+
+  /// Decodes rows up to `row` of the picture into `into` (the last one) and returns it.
+  void ReadInto(int row, BYTE* into) {
+    while (m_read <= row) Next(m_read == row ? into : m_rows[m_read & 1].data());
+  }
+  /// Decodes rows up to `row` and gives it; the row before it stays readable too.
+  const BYTE* Row(int row) {
+    while (m_read <= row) Next(m_rows[m_read & 1].data());
+    return m_rows[row & 1].data();
+  }
+  /// Decodes what is left and ends the decode, so that damage at the end is still reported.
+  void Finish() {
+    std::vector<BYTE>& scratch = m_rows[0];
+    while (m_d.cinfo.output_scanline < m_d.cinfo.output_height) ReadScanline(scratch.data());
+    jpeg_finish_decompress(&m_d.cinfo);
+  }
+
+  int width = 0, height = 0;
+
+ private:
+  void ReadScanline(BYTE* row) {
+    JSAMPROW target = m_grey ? m_greyRow.data() : row;
+    jpeg_read_scanlines(&m_d.cinfo, &target, 1);
+    if (m_grey)
+      for (int x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = m_greyRow[x];
+  }
+  void Next(BYTE* row) {
+    while (int(m_d.cinfo.output_scanline) < m_first) ReadScanline(row);
+    ReadScanline(row);
+    ++m_read;
+  }
+
+  DecompressGuard m_d;
+  int m_first = 0;  // rows above the 3:2 band
+  int m_read = 0;   // rows of the picture decoded so far
+  bool m_grey = false;
+  std::vector<BYTE> m_greyRow;
+  std::vector<BYTE> m_rows[2];
+};
+
+// Each byte of two rows weighted (256 - wy) : wy; at most 255 * 256, so 16 bits hold it.
+__attribute__((target_clones("avx2", "default"))) void BlendRows(const BYTE* r0, const BYTE* r1, unsigned wy,
+                                                                  uint16_t* out, size_t count) {
+  const unsigned w0 = 256 - wy;
+  for (size_t i = 0; i < count; ++i) out[i] = uint16_t(r0[i] * w0 + r1[i] * wy);
 }
 
-// Bilinear resample; each output pixel samples the source at its centre times the ratio.
-Picture Resample(const Picture& src, int width, int height) {
+// The picture decoded, fitted into the target (bilinear: each output pixel samples the source
+// at its centre times the ratio) and mapped row by row as each row is made.
+Picture DecodeFitted(const BYTE* jpeg, DWORD size, int targetWidth, int targetHeight, bool crop3x2,
+                     CHistogram* histogram, int greyMode, bool shade, int cropLeft, int cropTop, int cropRight,
+                     int cropBottom) {
+  ScaledRows src(jpeg, size, targetWidth, targetHeight, crop3x2);
   Picture out;
+  if (src.width <= 0 || src.height <= 0) return out;
+  int width = targetWidth;
+  int height = int(1ll * targetWidth * src.height / src.width);
+  if (height > targetHeight) {
+    height = targetHeight;
+    width = int(1ll * targetHeight * src.width / src.height);
+  }
+  const bool resample = width < src.width && width > 0 && height > 0;
+  if (!resample) width = src.width, height = src.height;
   out.width = width;
   out.height = height;
-  out.pixels.resize(size_t(width) * height * 3);
+  out.pixels = Grown(Buffers().picture, size_t(width) * height * 3);
+  RowMapper mapper(width, height, histogram, greyMode, shade, cropLeft, cropTop, cropRight, cropBottom);
+  if (!resample) {
+    for (int y = 0; y < height; ++y) {
+      BYTE* o = &out.pixels[size_t(y) * width * 3];
+      src.ReadInto(y, o);
+      mapper.Map(o, y);
+    }
+    src.Finish();
+    mapper.CountInto();
+    return out;
+  }
   double rx = double(src.width) / width, ry = double(src.height) / height;
   std::vector<int> x0(width), x1(width);
   std::vector<int> wx(width);  // weight of x1 in 1/256
@@ -89,98 +254,62 @@ Picture Resample(const Picture& src, int width, int height) {
     x1[x] = (ix + 1 < src.width ? ix + 1 : ix) * 3;
     wx[x] = int((sx - int(sx)) * 256);
   }
-  size_t stride = size_t(src.width) * 3;
+  // Rows first, then columns: (256 - wy) * (r0 * (256 - fx) + ...) regrouped, the same integers.
+  std::vector<uint16_t> blended(size_t(src.width) * 3);
+  const size_t srcBytes = blended.size();
   for (int y = 0; y < height; ++y) {
     double sy = (y + 0.5) * ry;
     int iy = int(sy);
     if (iy > src.height - 1) iy = src.height - 1;
     int iy1 = iy + 1 < src.height ? iy + 1 : iy;
-    int wy = int((sy - int(sy)) * 256);
-    const BYTE* r0 = &src.pixels[iy * stride];
-    const BYTE* r1 = &src.pixels[iy1 * stride];
+    const unsigned wy = unsigned((sy - int(sy)) * 256);
+    const BYTE* r1 = src.Row(iy1);
+    const BYTE* r0 = src.Row(iy);
+    BlendRows(r0, r1, wy, blended.data(), srcBytes);
     BYTE* o = &out.pixels[size_t(y) * width * 3];
+    const uint16_t* v = blended.data();
     for (int x = 0; x < width; ++x) {
-      int a = x0[x], b = x1[x], fx = wx[x];
-      for (int c = 0; c < 3; ++c) {
-        int top = r0[a + c] * (256 - fx) + r0[b + c] * fx;
-        int bottom = r1[a + c] * (256 - fx) + r1[b + c] * fx;
-        o[3 * x + c] = BYTE((top * (256 - wy) + bottom * wy + 32768) >> 16);
-      }
+      const int a = x0[x], b = x1[x];
+      const unsigned fx = unsigned(wx[x]);
+      for (int c = 0; c < 3; ++c) o[3 * x + c] = BYTE((v[a + c] * (256 - fx) + v[b + c] * fx + 32768) >> 16);
     }
+    mapper.Map(o, y);
   }
+  src.Finish();
+  mapper.CountInto();
   return out;
 }
 
-// R,G,B in, B,G,R out: histogram of the sampled colour, then grey or toned, then crop shading.
-void MapPixels(Picture& p, CHistogram* histogram, int greyMode, bool shade, int cropLeft, int cropTop, int cropRight,
-               int cropBottom) {
-  int left = cropLeft * p.width / 320, right = (cropRight + 1) * p.width / 320 - 1;
-  int top = cropTop * p.height / 240, bottom = (cropBottom + 1) * p.height / 240 - 1;
-  for (int y = 0; y < p.height; ++y) {
-    BYTE* px = &p.pixels[size_t(y) * p.width * 3];
-    bool rowOutside = y < top || y > bottom;
-    for (int x = 0; x < p.width; ++x, px += 3) {
-      BYTE r = px[0], g = px[1], b = px[2];
-      if (histogram) histogram->AddPixel(r, g, b);
-      bool outside = shade && (rowOutside || x < left || x > right);
-      if (greyMode == 1) {
-        BYTE v = BYTE(outside ? (r + g + b) / 6 : (r + g + b) / 3);
-        px[0] = px[1] = px[2] = v;
-      } else if (greyMode == 2) {
-        int lum = int(0.212671 * r + 0.71516 * g + 0.072169 * b);
-        if (lum > 255) lum = 255;
-        px[0] = g_toningTable[lum][2], px[1] = g_toningTable[lum][1], px[2] = g_toningTable[lum][0];
-      } else if (outside) {
-        px[0] = b / 2, px[1] = g / 2, px[2] = r / 2;
-      } else {
-        px[0] = b, px[2] = r;
-      }
-    }
-  }
-}
-
-// Quarter turns clockwise (90), half (180), anticlockwise (270).
-Picture Rotate(const Picture& src, int angle) {
-  if (angle != 90 && angle != 180 && angle != 270) return src;
-  Picture out;
-  bool swap = angle != 180;
-  out.width = swap ? src.height : src.width;
-  out.height = swap ? src.width : src.height;
-  out.pixels.resize(src.pixels.size());
-  for (int y = 0; y < src.height; ++y)
-    for (int x = 0; x < src.width; ++x) {
-      int nx, ny;
-      if (angle == 90) nx = src.height - 1 - y, ny = x;
-      else if (angle == 180) nx = src.width - 1 - x, ny = src.height - 1 - y;
-      else nx = y, ny = src.width - 1 - x;
-      std::memcpy(&out.pixels[(size_t(ny) * out.width + nx) * 3], &src.pixels[(size_t(y) * src.width + x) * 3], 3);
-    }
-  return out;
-}
-
-// A screen-compatible bitmap with the B,G,R rows drawn 1:1 as a top-down DIB.
-CBitmap* ToScreenBitmap(const Picture& p) {
+// A screen-compatible bitmap of the B,G,R picture, turned by a quarter turn clockwise (90),
+// a half (180) or a quarter anticlockwise (270), drawn 1:1 from 32-bit rows.
+CBitmap* ToScreenBitmap(const Picture& p, int angle) {
   if (p.width <= 0 || p.height <= 0) return nullptr;
-  size_t stride = (size_t(p.width) * 3 + 3) & ~size_t(3);  // DIB rows end on 4 bytes
-  std::vector<BYTE> dib(stride * p.height);
-  for (int y = 0; y < p.height; ++y)
-    std::memcpy(&dib[y * stride], &p.pixels[size_t(y) * p.width * 3], size_t(p.width) * 3);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = p.width;
-  info.bmiHeader.biHeight = -p.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return nullptr;
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, p.width, p.height);
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    StretchDIBits(dc, 0, 0, p.width, p.height, 0, 0, p.width, p.height, dib.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-    SelectObject(dc, old);
+  const bool swap = angle == 90 || angle == 270;
+  const int width = swap ? p.height : p.width, height = swap ? p.width : p.height;
+  DWORD* dib = Grown(Buffers().screen, size_t(width) * height);
+  const BYTE* src = p.pixels;
+  auto pixel = [src](size_t n) {
+    return 0xFF000000u | DWORD(src[3 * n + 2]) << 16 | DWORD(src[3 * n + 1]) << 8 | src[3 * n];
+  };
+  if (angle == 90 || angle == 270) {
+    // Output row r, column c is source column r (90: from the bottom row up) or the mirror.
+    for (int r = 0; r < height; ++r) {
+      DWORD* out = &dib[size_t(r) * width];
+      for (int c = 0; c < width; ++c) {
+        int sx = angle == 90 ? r : p.width - 1 - r;
+        int sy = angle == 90 ? p.height - 1 - c : c;
+        out[c] = pixel(size_t(sy) * p.width + sx);
+      }
+    }
+  } else if (angle == 180) {
+    const size_t count = size_t(width) * height;
+    for (size_t n = 0; n < count; ++n) dib[n] = pixel(count - 1 - n);
+  } else {
+    const size_t count = size_t(width) * height;
+    for (size_t n = 0; n < count; ++n) dib[n] = pixel(n);
   }
-  DeleteDC(dc);
+  // The screen-compatible kind of bitmap, made straight from the rows.
+  HBITMAP bitmap = CreateBitmap(width, height, 1, 32, dib);
   if (!bitmap) return nullptr;
   CBitmap* result = new (std::nothrow) CBitmap;
   if (!result) {
@@ -257,24 +386,15 @@ CBitmap* RenderJpegForDisplay(const BYTE* jpeg, DWORD size, CHistogram* histogra
   int targetWidth = turned ? boxHeight : boxWidth;
   int targetHeight = turned ? boxWidth : boxHeight;
 
-  Picture p = DecodeScaled(jpeg, size, targetWidth, targetHeight);
-  if (p.width <= 0 || p.height <= 0) return nullptr;
-  if (crop3x2) CropTo3x2Rows(p);
-
-  int outWidth = targetWidth;
-  int outHeight = int(1ll * targetWidth * p.height / p.width);
-  if (outHeight > targetHeight) {
-    outHeight = targetHeight;
-    outWidth = int(1ll * targetHeight * p.width / p.height);
-  }
-  if (outWidth < p.width && outWidth > 0 && outHeight > 0) p = Resample(p, outWidth, outHeight);
-
   bool shade = cropLeft >= 0 && cropTop >= 0 && cropRight >= 0 && cropBottom >= 0;
-  MapPixels(p, histogram, greyMode, shade, cropLeft, cropTop, cropRight, cropBottom);
-  if (sharpening >= 1 && sharpening <= 100) SharpenRgb24(p.pixels.data(), p.width, p.height, sharpening);
+  Picture p = DecodeFitted(jpeg, size, targetWidth, targetHeight, crop3x2 != FALSE, histogram, greyMode, shade,
+                           cropLeft, cropTop, cropRight, cropBottom);
+  if (p.width <= 0 || p.height <= 0) return nullptr;
+  if (sharpening >= 1 && sharpening <= 100) SharpenRgb24(p.pixels, p.width, p.height, sharpening);
   if (greyMode == 0)
-    ApplyDisplayColourManagement(p.pixels.data(), size_t(p.width) * p.height,
+    ApplyDisplayColourManagement(p.pixels, size_t(p.width) * p.height,
                                  profiles ? *profiles : CurrentDisplayColourProfiles());
-  if (angle == 90 || angle == 180 || angle == 270) p = Rotate(p, angle);
-  return ToScreenBitmap(p);
+  CBitmap* bitmap = ToScreenBitmap(p, angle);
+  LetGoOfLargeBuffers();
+  return bitmap;
 }

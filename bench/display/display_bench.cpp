@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::printf("| %s | %.1f | 1/%d | %.1f | %.2f |\n", row.what, ours, divisor, reference,
                 ours > 0 ? ours / reference : 0.0);
   }
+  std::printf("\nGoal: at most 1.5x the scaled decode in every row.\n");
   std::error_code ignored;
   fs::remove_all(work, ignored);
   return 0;

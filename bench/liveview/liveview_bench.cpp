@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     std::printf("| %dx%d | libjpeg-turbo plain decode | %d | %.1f | %.2f |\n", width, height, reference.frames,
                 reference.cpuPercent, reference.msPerFrame);
   }
-  std::printf("\nGoal: the frame path under 15%% of one core.\n");
+  std::printf("\nGoal: the frame path at most 10%% of one core.\n");
   dialog.DestroyWindow();
   std::error_code error;
   std::filesystem::remove_all(folder, error);

@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
     double ours = Best([&] { return FeedProcessAndShow(camera, sink, photo, photos); });
     double ratio = ours > 0 && reference > 0 ? ours / reference : 0.0;
     std::printf("| %s | %zu | %.1f | %.1f | %.2f | %s |\n", size.name, photo.size(), ours, reference, ratio,
-                ratio > 0 && ratio <= 1.5 ? "met (<= 1.5)" : "MISSED (> 1.5)");
+                ratio > 0 && ratio <= 1.2 ? "met (<= 1.2)" : "MISSED (> 1.2)");
     std::fflush(stdout);
     if (ours < 0 || reference < 0) status = 1;
   }

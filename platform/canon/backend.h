@@ -2,12 +2,18 @@
 // the simulated camera, chosen by TAVORIN_CAMERA_SIM (a scenario file, or "default").
 #pragma once
 
+#include <string>
+
 #include "platform/canon/prsdk.h"
 
 namespace tavcam {
 /// True when the simulated camera answers: TAVORIN_CAMERA_SIM is set, or a test reset the
 /// simulator to a scenario of its own.
 bool SimulatorChosen();
+
+/// Takes the oldest text the camera back end has for the user (a camera held by another
+/// program, a camera the program does not control); each is told once a run.
+bool TakeCameraNotice(std::string& text);
 }  // namespace tavcam
 
 namespace tavsim_pr {

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/dialogscript.h"
+#include "platform/mfc/dialogshow.h"
 #include "platform/mfc/winapp.h"
 #include "platform/user/threadqueue_p.h"
 #include "platform/user/window_p.h"
@@ -15,6 +18,17 @@
 #include "platform/win32/trace.h"
 
 namespace {
+
+// Dialogs that asked to run unseen; only the UI thread runs modal dialogs.
+std::vector<HWND> g_hiddenModal;
+
+// Whether the dialog asked to stay unseen, forgetting the request.
+bool TakeHiddenRequest(HWND dialog) {
+  auto found = std::find(g_hiddenModal.begin(), g_hiddenModal.end(), dialog);
+  if (found == g_hiddenModal.end()) return false;
+  g_hiddenModal.erase(found);
+  return true;
+}
 
 std::string ClassOf(HWND hWnd) {
   char name[32] = {0};
@@ -137,16 +151,17 @@ INT_PTR CDialog::DoModal() {
   DialogScript script;
   bool scripted = mfc_p::TakeDialogScript(m_nIDTemplate, &script);
   if (SendMessage(WM_INITDIALOG, 0, 0)) NextDlgCtrl();
+  const bool hidden = TakeHiddenRequest(m_hWnd);
   if (!m_ended) {
     PlaceBeforeShowing();
     if (scripted) {
-      ShowWindow(SW_SHOW);
+      if (!hidden) ShowWindow(SW_SHOW);
       PlayScript(script);
       if (!m_ended) EndDialog(IDCANCEL);  // the script ran out with the dialog still open
     } else if (IsUserTestRun()) {
       EndDialog(IDCANCEL);  // nobody to answer it
     } else {
-      ShowWindow(SW_SHOW);
+      if (!hidden) ShowWindow(SW_SHOW);
       RunModalLoop(&m_ended);
     }
   }
@@ -156,6 +171,11 @@ INT_PTR CDialog::DoModal() {
   if (m_hWnd) DestroyWindow();
   m_modal = false;
   return m_result;
+}
+
+void AfxKeepModalDialogHidden(HWND dialog) {
+  if (dialog && std::find(g_hiddenModal.begin(), g_hiddenModal.end(), dialog) == g_hiddenModal.end())
+    g_hiddenModal.push_back(dialog);
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {

@@ -198,8 +198,12 @@ void HwndWidget::paintEvent(QPaintEvent*) {
   m_inPaint = false;
   if (!m_bufferInUse) return;
   std::lock_guard<std::recursive_mutex> lock(m_bufferMutex);
+  const bool translucent = m_colorKey >= 0 && testAttribute(Qt::WA_TranslucentBackground);
+  // The buffer is the window's whole picture: the toolkit need not fill the background under it
+  // first (a window showing live frames repaints many times a second).
+  if (testAttribute(Qt::WA_OpaquePaintEvent) == translucent) setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
   QPainter painter(this);
-  if (m_colorKey >= 0 && testAttribute(Qt::WA_TranslucentBackground)) {
+  if (translucent) {
     // See-through where the key colour is (COLORREF is 0x00BBGGRR).
     QRgb key = qRgb(m_colorKey & 0xFF, (m_colorKey >> 8) & 0xFF, (m_colorKey >> 16) & 0xFF);
     QImage keyed = m_buffer.convertToFormat(QImage::Format_ARGB32);
@@ -212,6 +216,8 @@ void HwndWidget::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, keyed);
   } else {
+    if (m_buffer.width() < width() || m_buffer.height() < height())
+      painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.drawImage(0, 0, m_buffer);
     if (m_colorKey >= 0) ShapeToColorKey();
   }

@@ -79,8 +79,10 @@ struct PeerUse {
   int connections = 0;
   size_t bytes = 0;
 };
-std::mutex g_peerMutex;
-std::map<pid_t, PeerUse> g_peers;
+// Connection threads are detached and may still be ending while the process exits, so the books
+// they return their connection to are never destroyed.
+std::mutex& g_peerMutex = *new std::mutex;
+std::map<pid_t, PeerUse>& g_peers = *new std::map<pid_t, PeerUse>;
 size_t g_payloadBytes = 0;
 
 bool TakeConnection(pid_t peer) {

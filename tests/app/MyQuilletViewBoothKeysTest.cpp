@@ -235,6 +235,74 @@ TEST_F(MyQuilletViewBoothKeysTest, ProfileKeysSearchTheFilledSlotsAndExpandTheir
   EXPECT_TRUE(GetShownMessageBoxes().empty());
 }
 
+// The colour the booth window shows near its top left corner.
+QRgb ShownColour(CFullscreenDlg* booth) {
+  PumpWaitingMessages();
+  QImage shown = user_p::WidgetOf(booth->m_hWnd)->grab().toImage();
+  return shown.isNull() ? 0 : shown.pixel(10, 10);
+}
+
+bool Near(QRgb shown, QColor wanted) {
+  return std::abs(qRed(shown) - wanted.red()) < 24 && std::abs(qGreen(shown) - wanted.green()) < 24 &&
+         std::abs(qBlue(shown) - wanted.blue()) < 24;
+}
+
+TEST_F(MyQuilletViewBoothKeysTest, AProfileKeyRedrawsTheReadyScreenWithTheProfilesSettingsAtOnce) {
+  Connect();
+  const QColor fourPhotos(20, 160, 20), twoCopies(200, 30, 30), otherFolder(30, 30, 200);
+  WriteJpeg(m_folder / "ready.jpg", 64, 48, fourPhotos);
+  // The same folder's screen for two copies, and another booth's own folder.
+  WriteJpeg(m_folder / "ready_2.jpg", 64, 48, twoCopies);
+  fs::path other = FreshBoothFolder("keys-booth-other");
+  WriteJpeg(other / "ready.jpg", 64, 48, otherFolder);
+  const std::string folder = m_folder.string(), otherPath = other.string();
+  auto profile = [](const std::string& images, int copies) {
+    return "<Tavorin version=\"3.1\"><photobooth_settings><numberOfPhotoboothImages>2</numberOfPhotoboothImages>"
+           "<photoboothPrintCopies>" + std::to_string(copies) +
+           "</photoboothPrintCopies><photoboothImageDir>" + images +
+           "</photoboothImageDir><photoboothNumberOfColumns>2147483647</photoboothNumberOfColumns>"
+           "<photoboothNumberOfRows>0</photoboothNumberOfRows><photoboothFirstInterval>2147483647"
+           "</photoboothFirstInterval></photobooth_settings></Tavorin>";
+  };
+  std::ofstream(m_folder / "same.xml") << profile(folder, 2);
+  std::ofstream(m_folder / "other.xml") << profile(otherPath, 1);
+  m_view->m_strPhotoboothProfiles[0] = (m_folder / "same.xml").string().c_str();
+  m_view->m_strPhotoboothProfiles[1] = (m_folder / "other.xml").string().c_str();
+  struct Row {
+    const char* name;
+    Qt::Key key;  // with Shift+Ctrl, as the display server gives the digit row
+    int profile;
+    QColor shown;
+  } rows[] = {
+      {"Shift+Ctrl+1: two copies from the same folder", Qt::Key_Exclam, 1, twoCopies},
+      {"Shift+Ctrl+2: another booth's folder", Qt::Key_2, 2, otherFolder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_view->m_strPhotoboothImageDir = folder.c_str();
+    m_view->m_nNumberOfPhotoboothImages = 4;
+    m_view->m_nPhotoboothPrintCopies = 1;
+    m_view->m_nPhotoboothCurrentProfile = 18;
+    CFullscreenDlg* booth = OpenBooth();
+    booth->ShowScreen((m_folder / "ready.jpg").string().c_str(), 0);
+    ASSERT_TRUE(Near(ShownColour(booth), fourPhotos));
+    PressKey(booth->m_hWnd, row.key, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(row.profile, m_view->m_nPhotoboothCurrentProfile);
+    EXPECT_EQ(2, m_view->m_nNumberOfPhotoboothImages);
+    EXPECT_TRUE(m_view->IsReadyScreen());
+    const QRgb shown = ShownColour(booth);
+    EXPECT_TRUE(Near(shown, row.shown)) << std::hex << shown;
+    // A profile is held to the ranges the settings dialog holds.
+    EXPECT_EQ(20, m_view->m_nPhotoboothNumberOfColumns);
+    EXPECT_EQ(1, m_view->m_nPhotoboothNumberOfRows);
+    EXPECT_EQ(30, m_view->m_nPhotoboothFirstInterval);
+    m_view->m_pFullscreenDlg = nullptr;
+    m_booth->DestroyWindow();
+    m_booth.reset();
+  }
+  EXPECT_TRUE(GetShownMessageBoxes().empty());
+}
+
 TEST_F(MyQuilletViewBoothKeysTest, ReprintNeedsEnoughPhotosAndPrintsWithAJpegCopyOnly) {
   m_view->m_nNumberOfPhotoboothImages = 2;
   m_view->m_images.emplace_back(CString(WriteTestPhoto("reprint-1.jpg").c_str()));

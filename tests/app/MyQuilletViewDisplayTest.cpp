@@ -371,4 +371,50 @@ TEST_F(MyQuilletViewDisplayTest, AViewClosedWhileItsPhotoRendersGoesCleanly) {
   // The fixture closes the view now: the render thread is stopped and its result freed.
 }
 
+TEST_F(MyQuilletViewDisplayTest, StepsToASmallerPhotoClearWhatTheLargerOneLeft) {
+  CMyStatic& picture = m_view->m_picture;
+  ASSERT_TRUE(picture.m_hWnd);
+  CRect client;
+  picture.GetClientRect(&client);
+  ASSERT_GT(client.Width(), 40);
+  const COLORREF background = PixelAt(Grab(picture.m_hWnd), client.Width() - 2, client.Height() - 2);
+  m_view->m_nCurrentImage = -1;
+  m_view->m_nOrientationSetting = 0;
+  auto show = [&](const std::vector<BYTE>& photo) {
+    delete[] m_view->m_pCurrentJpeg;
+    m_view->m_pCurrentJpeg = CopyOf(photo);
+    m_view->m_nCurrentJpegSize = static_cast<DWORD>(photo.size());
+    m_view->RefreshDisplay();
+    BITMAP drawn{};
+    EXPECT_TRUE(m_view->m_pDisplayBitmap && m_view->m_pDisplayBitmap->GetBitmap(&drawn));
+    return CSize(drawn.bmWidth, drawn.bmHeight);
+  };
+  // The first photo fills the control; the second has half its width, or half its height.
+  const int w = client.Width() * 8, h = client.Height() * 8;
+  struct Row {
+    const char* name;
+    int width, height;
+  } rows[] = {{"a narrower photo", w / 2, h}, {"a lower photo", w, h / 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CSize wide = show(tavsim::SimMakePhoto(w, h, 1, "Canon PowerShot G9"));
+    const QImage before = Grab(picture.m_hWnd);  // painted, as the screen would show it
+    ASSERT_NE(background, PixelAt(before, wide.cx - 1, 0));
+    ASSERT_NE(background, PixelAt(before, 0, wide.cy - 1));
+    const CSize next = show(tavsim::SimMakePhoto(row.width, row.height, 2, "Canon PowerShot G9"));
+    ASSERT_TRUE(next.cx < wide.cx || next.cy < wide.cy)
+        << wide.cx << "x" << wide.cy << " then " << next.cx << "x" << next.cy;
+    const QImage shown = Grab(picture.m_hWnd);
+    // Inside the old photo's area and outside the new one's: the control's own background.
+    if (next.cx < wide.cx) {
+      EXPECT_EQ(background, PixelAt(shown, (next.cx + wide.cx) / 2, wide.cy / 2));
+      EXPECT_EQ(background, PixelAt(shown, wide.cx - 1, 0));
+    }
+    if (next.cy < wide.cy) {
+      EXPECT_EQ(background, PixelAt(shown, wide.cx / 2, (next.cy + wide.cy) / 2));
+      EXPECT_EQ(background, PixelAt(shown, 0, wide.cy - 1));
+    }
+  }
+}
+
 }  // namespace

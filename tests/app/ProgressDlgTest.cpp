@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "app/BitmapFile.h"
 #include "app/ProgressDlg.h"
+#include "app/Resource.h"
 #include "photobooth/ProgressDlg2.h"
 #include "platform/mfc/dialogscript.h"
 #include "platform/win32/thread.h"
@@ -189,5 +190,29 @@ TEST(ProgressDlgTest, WorkersSendTheTextLineAndTheBarFollowsItsSwitch) {
     CloseHandle(worker);
     EXPECT_EQ(CString("Preparing image 1 of 4"), shown);
     EXPECT_EQ(row.showBar, barVisible);
+  }
+}
+
+TEST(ProgressDlgTest, AWindowSwitchedOffOrHeldBackRunsUnseenUntilRevealed) {
+  struct Row {
+    bool visible, heldBack;
+    bool shownAtStart, shownAfterReveal;
+  } rows[] = {{true, false, true, true}, {true, true, false, true}, {false, false, false, false},
+              {false, true, false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "visible " << row.visible << ", held back " << row.heldBack);
+    CProgressDlg2 processing;
+    processing.m_bVisible = row.visible;
+    processing.m_bHeldBack = row.heldBack;
+    bool atStart = !row.shownAtStart, afterReveal = !row.shownAfterReveal;
+    PushDialogScript(DialogScript(IDD_PROGRESS2).Call([&](CDialog* dialog) {
+      atStart = dialog->IsWindowVisible() != FALSE;
+      processing.Reveal();
+      afterReveal = dialog->IsWindowVisible() != FALSE;
+      processing.PostClose();
+    }).RunUntil([] { return false; }));
+    EXPECT_EQ(0, processing.DoModal());
+    EXPECT_EQ(row.shownAtStart, atStart);
+    EXPECT_EQ(row.shownAfterReveal, afterReveal);
   }
 }

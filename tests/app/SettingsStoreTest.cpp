@@ -46,9 +46,11 @@ void SetDistinctValue(const SettingEntry& row, int n) {
       *static_cast<BOOL*>(row.member) = !*static_cast<BOOL*>(row.member);
       break;
     case SettingKind::Number:
-    case SettingKind::Interval:
     case SettingKind::Preset:
       *static_cast<int*>(row.member) = 1000 + n;
+      break;
+    case SettingKind::Interval:
+      *static_cast<int*>(row.member) = 17;
       break;
     case SettingKind::Clamped:
       *static_cast<int*>(row.member) = row.minValue + 1;
@@ -451,6 +453,12 @@ TEST_F(SettingsStoreTest, PhotoboothValuesAreMendedOnLoad) {
       {"GreenScreenRedPercentage", 0x10005, 5},
       {"PhotoboothPrintCopies", 2147483647, 9},  {"PhotoboothPrintCopies", 0, 1},
       {"PhotoboothPrintCopies", 0xFFFFFFFFu, 1}, {"PhotoboothPrintCopies", 3, 3},
+      {"PhotoboothNumberOfRows", 2147483647, 20}, {"PhotoboothNumberOfRows", 0, 1},
+      {"PhotoboothNumberOfRows", 20, 20},        {"PhotoboothNumberOfColumns", 2147483647, 20},
+      {"PhotoboothNumberOfColumns", 0xFFFFFFFFu, 1}, {"PhotoboothNumberOfColumns", 3, 3},
+      {"PhotoboothInterval", 2147483647, 30},    {"PhotoboothInterval", 0xFFFFFFFFu, 0},
+      {"PhotoboothFirstInterval", 2147483647, 30}, {"PhotoboothFirstInterval", 0xFFFFFFFFu, 0},
+      {"PhotoboothFirstInterval", 30, 30},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.name << " " << row.stored);
@@ -465,6 +473,10 @@ TEST_F(SettingsStoreTest, PhotoboothValuesAreMendedOnLoad) {
     if (std::strcmp(row.name, "NumberOfPhotoboothImages") == 0) loaded = settings.m_nNumberOfPhotoboothImages;
     if (std::strcmp(row.name, "GreenScreenRedPercentage") == 0) loaded = settings.m_nGreenScreenRedPercentage;
     if (std::strcmp(row.name, "PhotoboothPrintCopies") == 0) loaded = settings.m_nPhotoboothPrintCopies;
+    if (std::strcmp(row.name, "PhotoboothNumberOfRows") == 0) loaded = settings.m_nPhotoboothNumberOfRows;
+    if (std::strcmp(row.name, "PhotoboothNumberOfColumns") == 0) loaded = settings.m_nPhotoboothNumberOfColumns;
+    if (std::strcmp(row.name, "PhotoboothInterval") == 0) loaded = settings.m_nPhotoboothInterval;
+    if (std::strcmp(row.name, "PhotoboothFirstInterval") == 0) loaded = settings.m_nPhotoboothFirstInterval;
     EXPECT_EQ(loaded, row.expected);
   }
   g_nJpegQuality = 90;

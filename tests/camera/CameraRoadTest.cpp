@@ -371,26 +371,37 @@ TEST_F(CameraRoadTest, DownloadAndSaveFailuresAreReported) {
 TEST_F(CameraRoadTest, PictureLargerThanTheStreamIsNeverSaved) {
   Connect(kSimPr);
   ASSERT_TRUE(m_camera->SetSaveMode(1));
-  // What the SDK would deliver for a 13 MB picture, block by block.
-  const DWORD total = 13 * 1024 * 1024;
+  // A 13 MB picture fits: the stream grows to it. One past the stream's limit is refused at
+  // its header, before any block arrives.
+  struct Row {
+    DWORD total;
+    bool fits;
+  } rows[] = {{13 * 1024 * 1024, true},
+              {static_cast<DWORD>(m_camera->GetDownloadStream().GetLimit()) + 1, false}};
   std::vector<BYTE> block(prMAX_TRANSFER_SIZE, 0x55);
-  block[0] = 0xFF, block[1] = 0xD8;
-  prProgress progress{};
-  progress.Message = prMSG_DATA_HEADER;
-  progress.Length = total;
-  prContext context = reinterpret_cast<prContext>(m_camera);
-  EXPECT_EQ(0u, PrDownloadProgressTrampoline(0, context, &progress));
-  DWORD refused = 0;
-  for (DWORD offset = 0; offset < total; offset += prMAX_TRANSFER_SIZE) {
-    progress = prProgress{};
-    progress.Message = prMSG_DATA;
-    progress.Offset = offset;
-    progress.Length = prMAX_TRANSFER_SIZE;
-    progress.Data = block.data();
-    progress.PercentComplete = (offset + prMAX_TRANSFER_SIZE) / (total / 100);
-    if (PrDownloadProgressTrampoline(0, context, &progress)) ++refused;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.total);
+    prProgress progress{};
+    progress.Message = prMSG_DATA_HEADER;
+    progress.Length = row.total;
+    prContext context = reinterpret_cast<prContext>(m_camera);
+    prResponse header = PrDownloadProgressTrampoline(0, context, &progress);
+    EXPECT_EQ(row.fits, header == 0u) << "the SDK is told at once when the download cannot go on";
+    DWORD refused = 0;
+    for (DWORD offset = 0; row.fits && offset < row.total; offset += prMAX_TRANSFER_SIZE) {
+      progress = prProgress{};
+      progress.Message = prMSG_DATA;
+      progress.Offset = offset;
+      progress.Length = prMAX_TRANSFER_SIZE;
+      progress.Data = block.data();
+      if (PrDownloadProgressTrampoline(0, context, &progress)) ++refused;
+    }
+    EXPECT_EQ(0u, refused);
+    EXPECT_EQ(row.fits, !m_camera->GetDownloadStream().IsOverflowed());
+    if (row.fits) {
+      EXPECT_EQ(static_cast<LONG>(row.total), m_camera->GetDownloadStream().GetSize());
+    }
   }
-  EXPECT_GT(refused, 0u) << "the SDK is told the download cannot go on";
   m_camera->ProcessDownloadedItem(cdDATA_TYPE_PICTURE, cdFORMAT_JPEG);
   std::vector<Message> shot = m_sink->Messages();
   ASSERT_EQ("SAVED", Kinds(shot));

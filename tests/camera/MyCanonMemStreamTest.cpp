@@ -9,7 +9,7 @@ namespace {
 
 struct Io {
   MyCanonMemStream stream;
-  explicit Io(LONG capacity) : stream(capacity) {}
+  explicit Io(LONG capacity, LONG limit = 0) : stream(capacity, limit) {}
   cdContext ctx() { return stream.GetStream()->cContext; }
   cdError Open(cdUInt16 mode) {
     cdError e = 7;
@@ -145,4 +145,25 @@ TEST(MyCanonMemStreamTest, OverwriteInsideKeepsTheLargerSize) {
   io.Write({9});
   EXPECT_EQ(5, io.stream.GetSize());
   EXPECT_EQ(9, io.stream.GetData()[1]);
+}
+
+TEST(MyCanonMemStreamTest, GrowsUpToItsLimitAndKeepsWhatItHolds) {
+  Io io(4, 20);
+  io.Open(cdSTREAM_OPEN_WRITE);
+  ASSERT_EQ(0u, io.Write({1, 2, 3}));
+  ASSERT_EQ(0u, io.Write({4, 5, 6, 7, 8, 9})) << "past the capacity, within the limit";
+  EXPECT_GE(io.stream.GetCapacity(), 9);
+  EXPECT_EQ(9, io.stream.GetSize());
+  EXPECT_EQ(0, std::memcmp(io.stream.GetData(), std::vector<BYTE>({1, 2, 3, 4, 5, 6, 7, 8, 9}).data(), 9));
+  ASSERT_EQ(0u, io.Write(std::vector<BYTE>(11, 0xAB))) << "exactly up to the limit fits";
+  EXPECT_EQ(20, io.stream.GetSize());
+  EXPECT_EQ(1u, io.Write({1})) << "past the limit is refused";
+  EXPECT_TRUE(io.stream.IsOverflowed());
+  EXPECT_EQ(20, io.stream.GetSize());
+  // A download of known size makes its room at once, or is refused whole.
+  io.Open(cdSTREAM_OPEN_WRITE);
+  EXPECT_TRUE(io.stream.Reserve(20));
+  EXPECT_FALSE(io.stream.IsOverflowed());
+  EXPECT_FALSE(io.stream.Reserve(21));
+  EXPECT_TRUE(io.stream.IsOverflowed());
 }

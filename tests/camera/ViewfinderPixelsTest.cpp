@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/canon/simulator.h"
@@ -105,6 +107,70 @@ TEST(ViewfinderPixelsTest, ShadingHalvesOutsideAnInclusiveRectangleAndSwapsEvery
   Pixels unshaded = Repeat(2, 200, 100, 10);
   ShadeAndSwap(unshaded.data(), 2, 1, false, RECT{5, 5, 6, 6});
   EXPECT_EQ((Pixels{10, 100, 200, 10, 100, 200}), unshaded);
+}
+
+TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
+  // A 41 x 5 frame of mixed pixels, many of them near the key's edges; wide enough for vector code.
+  const int w = 41, h = 5;
+  Pixels frame, kept, picture;
+  unsigned seed = 12345;
+  auto next = [&seed] { return static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (int n = 0; n < w * h; ++n) {
+    BYTE lead = next();
+    frame.insert(frame.end(), {static_cast<BYTE>(lead * (next() % 100) / 100), lead,
+                               static_cast<BYTE>(lead * (next() % 100) / 100)});
+    if (n % 3 == 0) std::swap(frame[frame.size() - 1], frame[frame.size() - 2]);  // some blue leads
+    kept.insert(kept.end(), {next(), next(), next()});
+    picture.insert(picture.end(), {next(), next(), next()});
+  }
+  // Pixels on the edges of the default key (threshold 20, 70%), green and blue leads.
+  const Pixels edges = {70, 100, 10, 69, 100, 10, 10, 100, 70, 10, 100, 69, 0, 20, 0, 0, 21, 0,
+                        70, 10, 100, 69, 10, 100, 10, 70, 100, 10, 69, 100, 0, 0, 20, 0, 0, 21};
+  std::copy(edges.begin(), edges.end(), frame.begin() + 3 * (w + 2));
+  Pixels cache, background;
+  MakeBackgroundCache(picture.data(), w, h, cache);
+  MakeFrameBackground(picture.data(), w, h, background);
+  struct Row {
+    const char* name;
+    DWORD mode, threshold, percentage;
+    bool withBackground, blend, shade;
+    RECT keep;
+  };
+  const Row rows[] = {
+      {"nothing but the swap", 0, 20, 70, false, false, false, {0, 0, 6, 4}},
+      {"green key on magenta", 1, 20, 70, false, false, false, {0, 0, 6, 4}},
+      {"green key, background, onion, crop", 1, 20, 70, true, true, true, {1, 1, 36, 3}},
+      {"blue key, background, crop reaching out", 2, 50, 90, true, false, true, {-3, 2, 9, 2}},
+      {"key with a percentage product that wraps", 1, 0, 0x80000000u, true, true, false, {0, 0, 6, 4}},
+      {"key at 100 percent, threshold 0", 1, 0, 100, true, false, true, {40, 0, 2, 4}},
+      {"onion and crop without a key", 0, 20, 70, false, true, true, {2, 5, 3, 9}},
+      {"threshold 254 and 255", 1, 254, 300, true, false, false, {0, 0, 6, 4}},
+      {"threshold above every level", 2, 255, 70, true, true, false, {0, 0, 6, 4}},
+      {"percentage 257 and 258", 2, 30, 257, true, true, false, {0, 0, 6, 4}},
+      {"percentage 258", 1, 30, 258, false, false, true, {1, 1, 38, 3}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ChromakeySettings key;
+    key.mode = row.mode;
+    key.threshold = row.threshold;
+    key.percentage = row.percentage;
+    Pixels steps = frame;
+    ChromakeyFrame(steps.data(), w, h, key, row.withBackground ? cache.data() : nullptr);
+    const Pixels keyed = steps;
+    if (row.blend) BlendOnionSkin(steps.data(), kept.data(), steps.size());
+    ShadeAndSwap(steps.data(), w, h, row.shade, row.keep);
+
+    Pixels current = frame;
+    std::vector<DWORD> screen(w * h);
+    FrameToScreen32(current.data(), w, h, key, row.withBackground ? background.data() : nullptr,
+                    row.blend ? kept.data() : nullptr, row.shade, row.keep, screen.data());
+    EXPECT_EQ(keyed, current);
+    for (int n = 0; n < w * h; ++n) {
+      const DWORD want = 0xFF000000u | DWORD(steps[3 * n + 2]) << 16 | DWORD(steps[3 * n + 1]) << 8 | steps[3 * n];
+      EXPECT_EQ(want, screen[n]) << "pixel " << n;
+    }
+  }
 }
 
 TEST(ViewfinderPixelsTest, TurnsA3By2Frame) {

@@ -112,6 +112,37 @@ TEST_F(PhotoboothSettingsDlgTest, OkTestsRunInOrderAndKeepTheDialogOpen) {
   }
 }
 
+TEST_F(PhotoboothSettingsDlgTest, TheFirstDelayIsHeldLikeTheOthers) {
+  struct Row {
+    const char* typed;
+    bool refused;
+  } rows[] = {{"100000", true}, {"31", true}, {"-1", true}, {"2147483647", true}, {"30", false}, {"0", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ClearMessageBoxes();
+    CPhotoboothSettingsDlg dialog;
+    DialogScript script(IDD_PHOTOBOOTH_SETTINGS);
+    script.SetText(IDC_PBS_FIRST_INTERVAL, row.typed).Press(IDOK);
+    if (row.refused) {
+      script.Call([](CDialog* d) {
+        EXPECT_TRUE(d->IsWindowVisible());
+        std::vector<ShownMessageBox> shown = GetShownMessageBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "Please enter an integer between 0 and 30.");
+        EXPECT_EQ(shown[0].icon, MB_ICONEXCLAMATION);
+        EXPECT_EQ(::GetFocus(), d->GetDlgItem(IDC_PBS_FIRST_INTERVAL)->m_hWnd);
+      });
+      script.Press(IDCANCEL);
+    }
+    PushDialogScript(script);
+    EXPECT_EQ(dialog.DoModal(), row.refused ? IDCANCEL : IDOK);
+    if (!row.refused) {
+      EXPECT_TRUE(GetShownMessageBoxes().empty());
+      EXPECT_EQ(dialog.m_settings.m_nPhotoboothFirstInterval, std::atoi(row.typed));
+    }
+  }
+}
+
 TEST_F(PhotoboothSettingsDlgTest, NegativePreviewTimeNeverLeavesTheDialog) {
   CPhotoboothSettingsDlg dialog;
   dialog.m_settings.m_nPhotoboothPreviewTime = -3;

@@ -76,7 +76,6 @@ void SetNonDefault(const BoothFileKey& key, int row) {
     case K::WrittenFlag: number = number ? FALSE : TRUE; break;
     case K::WrittenInt: number = 7000 + row; break;
     case K::Images: number = 7; break;
-    case K::AtLeastOne: number = 3 + row % 4; break;
     case K::EvfMaxHeight: number = 640; break;
     case K::EvfXOffset: number = 150; break;
     case K::Interval: number = 9; break;
@@ -478,6 +477,14 @@ TEST_F(PhotoboothSettingsFileTest, NumbersAreCheckedBeforeUse) {
       {"photoboothUseMouseToTrigger", "3", &ViewSettings::m_nPhotoboothUseMouseToTrigger, 3},
       {"photoboothKeyboard", "99", &ViewSettings::m_nPhotoboothKeyboard, 4},
       {"photoboothKeyboard", "-2", &ViewSettings::m_nPhotoboothKeyboard, 0},
+      {"photoboothNumberOfColumns", "2147483647", &ViewSettings::m_nPhotoboothNumberOfColumns, 20},
+      {"photoboothNumberOfColumns", "20", &ViewSettings::m_nPhotoboothNumberOfColumns, 20},
+      {"photoboothNumberOfRows", "21", &ViewSettings::m_nPhotoboothNumberOfRows, 20},
+      {"photoboothNumberOfRows", "7", &ViewSettings::m_nPhotoboothNumberOfRows, 7},
+      {"photoboothFirstInterval", "2147483647", &ViewSettings::m_nPhotoboothFirstInterval, 30},
+      {"photoboothFirstInterval", "31", &ViewSettings::m_nPhotoboothFirstInterval, 30},
+      {"photoboothFirstInterval", "-1", &ViewSettings::m_nPhotoboothFirstInterval, 0},
+      {"photoboothFirstInterval", "0", &ViewSettings::m_nPhotoboothFirstInterval, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.element) + " = " + row.text);

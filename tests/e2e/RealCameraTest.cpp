@@ -5,6 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +42,25 @@ std::vector<std::string> Jpegs(const std::string& folder) {
   return found;
 }
 
+// Sets a number among the program's settings in the registry file it will open.
+void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
+  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
+  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
+  RegistryReopenForTest();
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+  }
+  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
+  RegistryReopenForTest();  // the program opens the file itself
+}
+
 class RealCameraTest : public ::testing::Test {
  protected:
+  explicit RealCameraTest(std::vector<std::string> cameraOptions = {}) : m_camera(std::move(cameraOptions)) {}
+
   void SetUp() override {
     ASSERT_TRUE(m_camera.Running());
     Prepare();
@@ -121,23 +141,137 @@ TEST_F(RealCameraTest, TheCamerasOwnButtonSavesAPhoto) {
   EXPECT_EQ(ImageData(saved), ImageData(Fixture("IMG_0001.JPG")));
 }
 
+// Each save mode leaves the photo where its name says, with a card and without one: the photo
+// folder, the card (as the camera lists it) and the client's answer agree.
+struct SaveModeRow {
+  const char* name;
+  DWORD mode;  // 1 PC only, 2 camera only, 3 camera and PC
+  bool card;
+  size_t inFolder, onCard;
+  const char* answer;
+};
+
+class RealCameraSaveModeTest : public RealCameraTest, public ::testing::WithParamInterface<SaveModeRow> {
+ protected:
+  RealCameraSaveModeTest() : RealCameraTest(GetParam().card ? std::vector<std::string>{"--card"} : std::vector<std::string>{}) {}
+  void Prepare() override { SetProgramNumber(m_desktop, "StoreImage", GetParam().mode); }
+};
+
+TEST_P(RealCameraSaveModeTest, ThePhotoIsWhereTheSaveModeSays) {
+  const SaveModeRow& row = GetParam();
+  ClientRun release = m_desktop.Client({"-o", Photos()});
+  EXPECT_TRUE(Contains(release.out + release.err, row.answer)) << release.out << release.err;
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Jpegs(Photos()).size(), row.inFolder);
+  EXPECT_EQ(m_camera.CardFiles().size(), row.onCard) << m_camera.Log();
+  // Nothing taken without a card for a photo that was to stay on it.
+  if (row.mode != 1 && !row.card) {
+    EXPECT_FALSE(m_camera.Logged("capture 0x1001 IMG_0001.JPG")) << m_camera.Log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RealCameraSaveModeTest,
+    ::testing::Values(SaveModeRow{"PcOnlyWithCard", 1, true, 1, 0, "Success, image saved as: "},
+                      SaveModeRow{"CameraAndPcWithCard", 3, true, 1, 1, "Success, image saved as: "},
+                      SaveModeRow{"CameraOnlyWithCard", 2, true, 0, 1, "Success, image saved on CF card?"},
+                      SaveModeRow{"PcOnlyWithoutCard", 1, false, 1, 0, "Success, image saved as: "},
+                      SaveModeRow{"CameraOnlyWithoutCard", 2, false, 0, 0, "ERROR"},
+                      SaveModeRow{"CameraAndPcWithoutCard", 3, false, 0, 0, "ERROR"}),
+    [](const ::testing::TestParamInfo<SaveModeRow>& info) { return std::string(info.param.name); });
+
+// What the camera does on its own reaches the camera layer as the SDK's events: a setting
+// changed on the camera (the form is refilled), its rotation, its card door.
+class RealCameraTracedTest : public RealCameraTest {
+ protected:
+  void Prepare() override { m_desktop.AddEnvironment("TAVORIN_TRACE=1"); }
+  std::string ProgramLog() const { return ReadWhole(m_desktop.Root() + "/program.log"); }
+};
+
+TEST_F(RealCameraTracedTest, TheCamerasOwnEventsReachTheCameraLayer) {
+  struct Row {
+    std::string control, seen;
+  } rows[] = {
+      {"dial d01c 104", "code=0x4006"},
+      {"event c00c", "code=0xc00c"},
+      {"event c00e", "code=0xc00e"},
+      {"rotate 90", "angle=90"},
+      {"door open", "code=0xc001"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control);
+    ASSERT_EQ(m_camera.Control(row.control), "ok");
+    EXPECT_TRUE(WaitUntil([&] { return Contains(ProgramLog(), row.seen); }, 20s));
+  }
+}
+
+// A camera that stops answering a set, a release or the viewfinder's start leaves the window
+// answering: the remote control's status queries keep coming back while the camera is silent.
+struct StallRow {
+  const char* name;
+  const char* opcode;
+  std::vector<std::string> args;
+};
+
+class RealCameraStallTest : public RealCameraTest, public ::testing::WithParamInterface<StallRow> {};
+
+TEST_P(RealCameraStallTest, TheWindowKeepsAnswering) {
+  ASSERT_EQ(m_camera.Control(std::string("fault stall ") + GetParam().opcode), "ok");
+  std::thread call([&] { m_desktop.Client(GetParam().args, 20); });
+  std::this_thread::sleep_for(500ms);
+  for (int i = 0; i < 3; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    ClientRun query = m_desktop.Client({"-q", "-n"}, 30);
+    EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  }
+  call.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RealCameraStallTest,
+                         ::testing::Values(StallRow{"Set", "1016", {"-I", "2", "-n"}}, StallRow{"Release", "901a", {}},
+                                           StallRow{"ViewfinderStart", "900b", {"-v", "1", "-n"}}),
+                         [](const ::testing::TestParamInfo<StallRow>& info) { return std::string(info.param.name); });
+
+// A card whose GetStorageInfo the camera refuses (a real case) hides no setting.
+class RealCameraRefusedStorageTest : public RealCameraTest {
+ protected:
+  RealCameraRefusedStorageTest() : RealCameraTest({"--card"}) {}
+  void Prepare() override { ASSERT_EQ(m_camera.Control("fault refuse 1005"), "ok"); }
+};
+
+TEST_F(RealCameraRefusedStorageTest, EverySettingStillWorks) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string seen;
+  } rows[] = {
+      {{"-I", "3", "-n"}, "set 0xd01c 0x58"},
+      {{"-W", "1", "-n"}, "set 0xd013 0x1\n"},
+      {{"-e", "3", "-n"}, "set 0xd00c 0x4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    size_t mark = m_camera.Log().size();
+    ClientRun run = m_desktop.Client(row.args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(WaitUntil([&] { return Contains(LoggedSince(mark), row.seen); }, 20s)) << LoggedSince(mark);
+  }
+}
+
+// Live view off switches the camera's viewfinder off.
+TEST_F(RealCameraTest, LiveViewOffSwitchesTheCamerasViewfinderOff) {
+  ClientRun on = m_desktop.Client({"-v", "1", "-n"});
+  EXPECT_EQ(on.exitCode, 0) << on.out << on.err;
+  ASSERT_TRUE(WaitUntil([&] { return m_camera.Logged("viewfinder on"); }, 20s)) << m_camera.Log();
+  ClientRun off = m_desktop.Client({"-v", "0", "-n"});
+  EXPECT_EQ(off.exitCode, 0) << off.out << off.err;
+  EXPECT_TRUE(WaitUntil([&] { return m_camera.Logged("viewfinder off"); }, 20s)) << m_camera.Log();
+}
+
 // With the automatic reconnection on, as a booth runs.
 class RealCameraReconnectTest : public RealCameraTest {
  protected:
-  void Prepare() override {
-    std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
-    setenv("TAVORIN_REGISTRY", (m_desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
-    RegistryReopenForTest();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    DWORD on = 1;
-    RegSetValueExA(key, "AutoReconnect", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-    RegCloseKey(key);
-    setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
-    RegistryReopenForTest();  // the program opens the file itself
-  }
+  void Prepare() override { SetProgramNumber(m_desktop, "AutoReconnect", 1); }
 };
 
 TEST_F(RealCameraReconnectTest, AnUnpluggedCameraIsReconnectedWhenItIsBack) {
@@ -182,6 +316,83 @@ TEST(RealCameraAbsentTest, WithoutACameraTheProgramWaitsForOne) {
   ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
   EXPECT_EQ(connect.exitCode, 0) << connect.err;
   EXPECT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out;
+}
+
+}  // namespace
+
+namespace {
+
+// libgphoto2's own client on the test camera, with a HOME of its own; its exit status and output.
+std::pair<int, std::string> Gphoto2(const PtpipTestCamera& camera, const std::string& home, const std::string& args) {
+  std::string port = camera.PortName();
+  size_t colon = port.rfind(':');
+  std::string command = "HOME=" + home + " timeout 30 gphoto2 --port " + port + port.substr(colon) +
+                        " --camera 'PTP/IP Camera' " + args + " 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  }
+  return {-1, out};
+}
+
+// A camera of another make is named on standard error and let go at once: libgphoto2's own
+// client reaches it while the program runs.
+TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
+  PtpipTestCamera camera({"--model", "Nikon Z 6"});
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  desktop.Client({"-C", "1", "-q", "-n"});
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_NE(log.find("Nikon Z 6: Tavorin remote-controls Canon PowerShot compact cameras only"), std::string::npos)
+      << log;
+  auto [status, out] = Gphoto2(camera, desktop.Root() + "/home", "--summary");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Nikon"), std::string::npos) << out;
+  // Told once, however often the program looked again.
+  log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_EQ(log.find("Nikon Z 6: Tavorin"), log.rfind("Nikon Z 6: Tavorin")) << log;
+}
+
+// A camera another program holds is named with its port and how to free it; once let go, the
+// program connects to it.
+TEST(RealCameraHeldTest, ACameraHeldByAnotherProgramIsToldAndTakenWhenFree) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  std::string home = desktop.Root() + "/other-home";
+  std::filesystem::create_directories(home);
+  std::string port = camera.PortName();
+  std::string full = port + port.substr(port.rfind(':'));
+  pid_t holder = fork();
+  if (holder == 0) {
+    setpgid(0, 0);
+    std::string command = "(echo summary; sleep 60) | HOME=" + home + " gphoto2 --port " + full +
+                          " --camera 'PTP/IP Camera' --shell >/dev/null 2>&1";
+    execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(holder, 0);
+  for (int i = 0; i < 100 && !camera.Logged("session open"); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(camera.Logged("session open")) << camera.Log();
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + port);
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  desktop.Client({"-C", "1", "-q", "-n"});
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  kill(-holder, SIGTERM);
+  waitpid(holder, nullptr, 0);
+  EXPECT_NE(log.find("The camera on " + full + " is held by another program"), std::string::npos) << log;
+  ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
+  EXPECT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out << connect.err;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ make_root() {
   chmod 700 "$root/run"
 }
 
-# Runs the inner script on a fresh Xvfb display, the program ($program) in the walk's folder.
+# Runs the inner script on a fresh Xvfb display of its own, the program ($program) in the walk's
+# folder.
 # Anything else the inner script needs is exported before.
 # Usage: run_on_xvfb "$inner" seconds [screen geometry]
 run_on_xvfb() {
@@ -43,7 +44,27 @@ run_on_xvfb() {
   export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/config"
   export TAVORIN_REGISTRY="$root/config/registry.sqlite3" QT_QPA_PLATFORM=xcb PROGRAM="$program"
   export ROOT="$root" ASAN_OPTIONS=detect_leaks=0
-  timeout "$2" xvfb-run -a -s "-screen 0 ${3:-1280x1024x24}" bash -c "$1"
+  # The server picks a free display itself and says which once it listens. `xvfb-run -a`
+  # chooses the number before its server starts: walks started together (ctest -j) could end
+  # up on one server, and a walk then lost its display when the other walk ended.
+  local ready="$root/xvfb-ready" display="" code
+  rm -f "$ready"
+  mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 "${3:-1280x1024x24}" -nolisten tcp 3>"$ready" 2>"$root/xvfb.log" &
+  local server=$!
+  read -r -t 30 display <"$ready"
+  rm -f "$ready"
+  if [[ ! "$display" =~ ^[0-9]+$ ]]; then
+    echo "Xvfb did not start"
+    cat "$root/xvfb.log"
+    kill $server 2>/dev/null
+    return 1
+  fi
+  DISPLAY=":$display" timeout "$2" bash -c "$1"
+  code=$?
+  kill $server 2>/dev/null
+  wait $server 2>/dev/null
+  return $code
 }
 
 # --- The inner script's side, on the display: -------------------------------------------------

@@ -2,7 +2,7 @@
 # The installed program away from the build tree: `cmake --install` into a temporary prefix,
 # tavorin started by name from the PATH in another folder on a real X display, a photo taken
 # through the installed tavorin-test; its shipped files come from the prefix's share/tavorin,
-# and, for a copy of the program outside any prefix, from $XDG_DATA_DIRS.
+# and, for a copy of the program outside any prefix, from $XDG_DATA_DIRS, else from beside it.
 # Usage: <build dir>
 set -uo pipefail
 build=$1
@@ -46,6 +46,16 @@ wait_for_window "Tavorin - Connected" >/dev/null || fail "the program outside th
 end_cleanly
 folder=$(images_folder)
 [[ "$folder" == "$ROOT/prefix/share/tavorin/PhotoboothImages" ]] || fail "through XDG_DATA_DIRS the photobooth folder is $folder"
+
+# Found nowhere, the photobooth folder is the one beside the program, as named before installing.
+rm -f "$TAVORIN_REGISTRY"
+mkdir -p "$ROOT/empty"
+XDG_DATA_DIRS="$ROOT/empty" "$ROOT/alone/tavorin" >"$ROOT/program.log" 2>&1 &
+pid=$!
+wait_for_window "Tavorin - Connected" >/dev/null || fail "the program without its shipped files did not connect"
+end_cleanly
+folder=$(images_folder)
+[[ "$folder" == "$ROOT/alone/PhotoboothImages" ]] || fail "without shipped files the photobooth folder is $folder"
 echo "saved $photo"
 INNER
 )

@@ -32,6 +32,8 @@ for package in libgphoto2-6 libqt6core6 libqt6widgets6 libqt6gui6 libqt6multimed
                libsqlite3-0 qt6-image-formats-plugins; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+twice=$(sed 's/, /\n/g' <<<"$depends" | sed 's/ .*//' | sort | uniq -d)
+[[ -z "$twice" ]] || fail "Depends names $(echo $twice) more than once: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -Eq "(^|, )ffmpeg( |,|$)" <<<"$recommends" || fail "Recommends lacks ffmpeg: $recommends"
 [[ "$(dpkg-deb -f "$deb" Package Architecture | tr '\n' ' ')" == "Package: tavorin Architecture: amd64 " ]] ||

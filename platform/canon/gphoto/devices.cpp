@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
+#include "platform/canon/gphoto/transfer.h"
 #include "platform/canon/prsdk_answers.h"
 #include "platform/win32/trace.h"
 
@@ -48,10 +50,28 @@ std::string DriverFor(const std::string& port) {
   return "USB PTP Class Camera";
 }
 
+// How long a camera opened while listing is kept for the connection that follows, and how long
+// a camera of another make is not opened again.
+constexpr auto kListedKept = std::chrono::seconds(10);
+constexpr auto kForeignKept = std::chrono::seconds(30);
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Whether the opened camera speaks the protocol of the newer Canon models (its remote release
+// shows as libgphoto2's widget of that protocol).
+bool SpeaksEosProtocol(Handle& h) {
+  CameraWidget* widget = nullptr;
+  if (gp_camera_get_single_config(h.camera, "eosremoterelease", &widget, h.context) < GP_OK) return false;
+  gp_widget_free(widget);
+  return true;
+}
+
 // The camera on TAVORIN_CAMERA_PORT answers only when it is opened: it is listed under the
-// model it reports and kept open for the connection that follows.
+// model it reports and kept open a short while for the connection that follows. A camera the
+// program does not control is let go at once, so that other programs reach it.
 bool ProbeNamedPort(const std::string& port, const std::string& driver, Device& device) {
   Registry& r = Reg();
+  auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> guard(r.lock);
     for (auto& [id, session] : r.sessions) {
@@ -61,9 +81,18 @@ bool ProbeNamedPort(const std::string& port, const std::string& driver, Device& 
         return true;
       }
     }
+    auto foreign = r.foreign.find(port);
+    if (foreign != r.foreign.end() && now - foreign->second.when < kForeignKept) {
+      device = {port, driver, foreign->second.model};
+      return true;
+    }
     auto old = r.listed.find(port);
     if (old != r.listed.end()) {
-      CloseCamera(old->second);
+      if (now - old->second.when < kListedKept) {
+        device = {port, driver, old->second.model};
+        return true;
+      }
+      CloseCamera(old->second.handle);
       r.listed.erase(old);
     }
   }
@@ -74,10 +103,19 @@ bool ProbeNamedPort(const std::string& port, const std::string& driver, Device& 
     return false;
   }
   std::string model = StatusText(h, "cameramodel");
-  device = {port, driver, model.empty() ? driver : model};
+  std::string shown = model.empty() ? driver : model;
+  device = {port, driver, shown};
+  std::string told = NotControlledText(StatusText(h, "manufacturer"), shown, SpeaksEosProtocol(h));
+  if (!told.empty()) {
+    CloseCamera(h);
+    TellOnce("other " + port, told);
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.foreign[port] = {shown, now};
+    return true;
+  }
   std::lock_guard<std::mutex> guard(r.lock);
-  r.reported.erase(port);
-  r.listed[port] = h;
+  r.foreign.erase(port);
+  r.listed[port] = {h, shown, now};
   return true;
 }
 
@@ -92,6 +130,11 @@ std::vector<Device> Enumerate() {
       if (gp_list_get_name(list, i, &name) < GP_OK || gp_list_get_value(list, i, &port) < GP_OK || !name || !port)
         continue;
       devices.push_back({port, name, name});
+      // Found without opening it: a camera of another make is known by libgphoto2's name of it.
+      // (A camera it knows only as a PTP camera may be a PowerShot newer than its list.)
+      bool generic = std::string(name) == "USB PTP Class Camera" || std::string(name) == kNetworkDriver;
+      std::string told = generic ? std::string() : NotControlledText(name, name, Has(name, "EOS"));
+      if (!told.empty()) TellOnce(std::string("other ") + port, told);
     }
   }
   if (list) gp_list_free(list);
@@ -131,17 +174,41 @@ std::string NormalizePort(const std::string& port) {
 }
 
 std::string HeldByAnotherProcessText(const std::string& port) {
+  if (port.rfind("ptpip:", 0) == 0)
+    return "The camera on " + port +
+           " is held by another program: close the other program that is connected to it (a photo "
+           "importer, gphoto2); Tavorin keeps trying to connect.";
   return "The camera on " + port +
          " is held by another process: the desktop has probably mounted it. Unmount or eject the camera "
          "in the file manager (or close the photo importer that opened it); Tavorin keeps trying to "
          "connect.";
 }
 
+std::string NotControlledText(const std::string& maker, const std::string& model, bool eosProtocol) {
+  std::string name = model.empty() ? maker : model;
+  if (!Has(maker, "Canon") && !Has(model, "Canon"))
+    return name + ": Tavorin remote-controls Canon PowerShot compact cameras only.";
+  if (eosProtocol)
+    return name + ": Tavorin remote-controls Canon PowerShot compact cameras with the PowerShot remote "
+                  "capture only; this camera speaks the protocol of the EOS models, which Tavorin does not "
+                  "control.";
+  return {};
+}
+
+void TellOnce(const std::string& key, const std::string& text) {
+  Registry& r = Reg();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (!r.reported.insert(key).second) return;
+  std::fprintf(stderr, "Tavorin: %s\n", text.c_str());
+  r.notices.push_back(text);
+  while (r.notices.size() > 8) r.notices.pop_front();
+}
+
 void ReportOpenFailure(const std::string& port, int result, const std::string& detail) {
-  if (result == GP_ERROR_IO_USB_CLAIM) {
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (r.reported.insert(port).second) std::fprintf(stderr, "Tavorin: %s\n", HeldByAnotherProcessText(port).c_str());
+  // A network camera refuses a second computer at its start (libgphoto2 gives no cause then).
+  bool network = port.rfind("ptpip:", 0) == 0;
+  if (result == GP_ERROR_IO_USB_CLAIM || (network && result == GP_ERROR)) {
+    TellOnce("held " + port, HeldByAnotherProcessText(port));
     return;
   }
   TRACE("tavgp - cannot open the camera on %s: %s (%d) %s\n", port.c_str(), gp_result_as_string(result), result,
@@ -241,6 +308,7 @@ prResponse PR_ConnectCamera(prHCamera camera) {
   {
     std::lock_guard<std::mutex> guard(s->lock);
     if (s->connected) return prINVALID_FN_CALL;
+    if (s->closing) return prDEVICE_BUSY;  // the camera that went away is still being closed
   }
   std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
   if (!io.try_lock_for(kSettingWait)) return prDEVICE_BUSY;
@@ -250,7 +318,7 @@ prResponse PR_ConnectCamera(prHCamera camera) {
     std::lock_guard<std::mutex> guard(r.lock);
     auto listed = r.listed.find(s->port);
     if (listed != r.listed.end()) {
-      h = listed->second;
+      h = listed->second.handle;
       r.listed.erase(listed);
     }
   }
@@ -260,12 +328,13 @@ prResponse PR_ConnectCamera(prHCamera camera) {
       ReportOpenFailure(s->port, result, *h.lastError);
       return FromGp(result);
     }
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.reported.erase(s->port);
   }
   s->handle = h;
   LearnCamera(*s);
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    ChooseCaptureTarget((s->releaseDataKind & kPictureToCamera) != 0);
+  }
   {
     std::lock_guard<std::mutex> guard(s->lock);
     s->connected = true;
@@ -279,16 +348,34 @@ prResponse PR_ConnectCamera(prHCamera camera) {
 
 namespace {
 
-void Disconnect(Session& s) {
-  StopThreads(s);
-  std::lock_guard<std::timed_mutex> io(s.io);
-  CloseCamera(s.handle);
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.connected = false;
-  s.releaseControl = false;
-  s.items.clear();
-  s.buttonShots.clear();
-  s.outbox.clear();
+// Closes the camera. One that went away or stopped answering is closed on a thread of its own:
+// its time-outs never reach the caller (the window).
+void Disconnect(const std::shared_ptr<Session>& s) {
+  bool wait;
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    wait = !s->gone && !s->silent;
+  }
+  auto close = [s] {
+    StopThreads(*s);
+    {
+      std::lock_guard<std::timed_mutex> io(s->io);
+      CloseCamera(s->handle);
+    }
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->closing = false;
+  };
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->closing = true;
+    s->connected = false;
+    s->releaseControl = false;
+    s->items.clear();
+    s->buttonShots.clear();
+    s->outbox.clear();
+  }
+  if (wait) close();
+  else std::thread(close).detach();
 }
 
 }  // namespace
@@ -300,7 +387,7 @@ prResponse PR_DisconnectCamera(prHCamera camera) {
     std::lock_guard<std::mutex> guard(s->lock);
     if (!s->connected) return prINVALID_FN_CALL;
   }
-  Disconnect(*s);
+  Disconnect(s);
   return prOK;
 }
 
@@ -314,7 +401,7 @@ prResponse PR_DestroyCameraObject(prHCamera camera) {
     s = it->second;
     r.sessions.erase(it);
   }
-  Disconnect(*s);
+  Disconnect(s);
   return prOK;
 }
 
@@ -340,3 +427,16 @@ prResponse PR_GetDeviceInfo(prHCamera camera, prUInt32* bufferSize, prVoid* buff
 }
 
 }  // namespace tavgp
+
+namespace tavcam {
+
+bool TakeCameraNotice(std::string& text) {
+  tavgp::Registry& r = tavgp::Reg();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (r.notices.empty()) return false;
+  text = std::move(r.notices.front());
+  r.notices.pop_front();
+  return true;
+}
+
+}  // namespace tavcam

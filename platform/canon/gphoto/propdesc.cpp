@@ -208,6 +208,93 @@ CameraIdentity ParseSummaryIdentity(const std::string& text) {
   return id;
 }
 
+bool PropertyCodeOfName(const char* name, WORD& code) {
+  if (!name || std::strlen(name) != 4) return false;
+  std::string text(name);
+  size_t pos = 0;
+  DWORD value = 0;
+  if (!ReadHex(text, pos, 4, true, value)) return false;
+  code = WORD(value);
+  return true;
+}
+
+bool KnownPropertyShape(WORD code, PropertyShape& shape) {
+  // The PowerShot properties as the cameras describe them.
+  static const struct {
+    WORD code, type;
+    BYTE form;
+  } known[] = {
+      {0xD002, prDATA_TYPE_UINT16, prFORM_ENUM},  // battery kind
+      {0xD003, prDATA_TYPE_UINT32, prFORM_ENUM},  // battery state
+      {0xD006, prDATA_TYPE_UINT8, prFORM_ENUM},   // image quality
+      {0xD007, prDATA_TYPE_UINT8, prFORM_ENUM},   // file format
+      {0xD008, prDATA_TYPE_UINT8, prFORM_ENUM},   // image size
+      {0xD00A, prDATA_TYPE_UINT8, prFORM_ENUM},   // flash
+      {0xD00B, prDATA_TYPE_UINT8, prFORM_ENUM},   // beep
+      {0xD00C, prDATA_TYPE_UINT8, prFORM_ENUM},   // shooting mode
+      {0xD00E, prDATA_TYPE_UINT8, prFORM_ENUM},   // drive mode
+      {0xD010, prDATA_TYPE_UINT8, prFORM_ENUM},   // metering
+      {0xD011, prDATA_TYPE_UINT8, prFORM_ENUM},   // AF distance
+      {0xD012, prDATA_TYPE_UINT16, prFORM_ENUM},  // focus point
+      {0xD013, prDATA_TYPE_UINT8, prFORM_ENUM},   // white balance
+      {0xD01C, prDATA_TYPE_UINT16, prFORM_ENUM},  // ISO
+      {0xD01D, prDATA_TYPE_UINT16, prFORM_ENUM},  // Av
+      {0xD01E, prDATA_TYPE_UINT16, prFORM_ENUM},  // Tv
+      {0xD01F, prDATA_TYPE_UINT8, prFORM_ENUM},   // exposure compensation
+      {0xD020, prDATA_TYPE_UINT8, prFORM_ENUM},   // flash compensation
+      {0xD02A, prDATA_TYPE_UINT16, prFORM_RANGE},  // zoom
+      {0xD036, prDATA_TYPE_UINT8, prFORM_ENUM},   // camera output
+      {0xD037, prDATA_TYPE_UINT16, prFORM_NONE},  // shown aperture
+      {0xD038, prDATA_TYPE_UINT16, prFORM_NONE},  // widest aperture
+      {0xD039, prDATA_TYPE_UINT16, prFORM_NONE},  // digital zoom magnification
+      {0xD03B, prDATA_TYPE_UINT16, prFORM_NONE},
+      {0xD03C, prDATA_TYPE_UINT16, prFORM_NONE},  // narrowest aperture
+      {0xD03D, prDATA_TYPE_UINT16, prFORM_NONE},  // digital zoom start
+      {0xD040, prDATA_TYPE_UINT16, prFORM_ENUM},  // photo effect
+      {0xD041, prDATA_TYPE_UINT16, prFORM_ENUM},  // AF assist light
+      {0xD042, prDATA_TYPE_UINT16, prFORM_ENUM},  // flash output
+      {0xD043, prDATA_TYPE_UINT16, prFORM_NONE},  // rotation
+      {0xD044, prDATA_TYPE_UINT16, prFORM_ENUM},  // rotation flag
+  };
+  for (const auto& k : known) {
+    if (k.code != code) continue;
+    shape.dataType = k.type;
+    shape.form = k.form;
+    shape.writable = true;  // the widget tells whether it is now
+    return true;
+  }
+  return false;
+}
+
+bool CameraEventOfText(const std::string& text, WORD& code, DWORD& parameter) {
+  size_t pos = 0;
+  DWORD value = 0;
+  if (text.rfind("PTP Property ", 0) == 0) {
+    pos = 13;
+    if (!ReadHex(text, pos, 4, true, value) || !Follows(text, pos, " changed")) return false;
+    code = prPTP_EVENT_DEVICE_PROP_CHANGED;
+    parameter = value;
+    return true;
+  }
+  if (text.rfind("PTP Event ", 0) != 0) return false;
+  pos = 10;
+  if (!ReadHex(text, pos, 4, true, value) || !Follows(text, pos, ", Param1 ")) return false;
+  pos += 9;
+  DWORD param = 0;
+  if (!ReadHex(text, pos, 8, true, param) || pos != text.size()) return false;
+  switch (value) {
+    case prPTP_EVENT_DEVICE_PROP_CHANGED:
+    case prPTP_EVENT_SHUTDOWN_CF_GATE_OPENED:
+    case prPTP_EVENT_CHANGE_BATTERY_STATUS:
+    case prPTP_EVENT_ROTATION_ANGLE_CHANGED:
+    case prPTP_EVENT_CHANGED_BY_CAM_UI: break;
+    default: return false;
+  }
+  code = WORD(value);
+  parameter = param;
+  return true;
+}
+
 DWORD TypeWidth(WORD dataType) {
   switch (dataType) {
     case prDATA_TYPE_INT8:

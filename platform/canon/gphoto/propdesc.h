@@ -11,7 +11,7 @@
 
 namespace tavgp {
 
-/// A property as the summary lists it: data type (PTP code), writability and form.
+/// A property's data type (PTP code), writability and form.
 struct PropertyShape {
   WORD dataType = 0;
   bool writable = false;
@@ -28,6 +28,12 @@ struct CameraIdentity {
 /// (type=0x4)" and the newer "(d01c rw u16):" layouts); unknown lines are skipped.
 std::map<WORD, PropertyShape> ParseSummaryProperties(const std::string& text);
 CameraIdentity ParseSummaryIdentity(const std::string& text);
+
+/// The code of libgphoto2's name of a property ("d01c"); false for its other names.
+bool PropertyCodeOfName(const char* name, WORD& code);
+/// The data type and form of a property these cameras have (their widgets do not tell);
+/// false for a code of no known type. Writability is the widget's, read each time.
+bool KnownPropertyShape(WORD code, PropertyShape& shape);
 
 /// A configuration widget of one property, as read through libgphoto2.
 struct WidgetView {
@@ -49,6 +55,11 @@ bool ValueToText(WORD dataType, const void* data, DWORD size, std::string& text)
 /// The PTP DevicePropDesc dataset of a property; false when the widget holds anything the
 /// type cannot carry exactly (then the property answers as not found, never as a wrong value).
 bool DescribeProperty(WORD code, const PropertyShape& shape, const WidgetView& widget, std::vector<BYTE>& desc);
+
+/// The camera event in libgphoto2's text of an event it does not handle itself ("PTP Property
+/// d01e changed, ...", "PTP Event c00d, Param1 00000001"), as the SDK's event and parameter;
+/// false for any other text and for events the program does not take.
+bool CameraEventOfText(const std::string& text, WORD& code, DWORD& parameter);
 
 /// A PTP DeviceInfo dataset with the camera's identity, operations and properties.
 std::vector<BYTE> DeviceInfoDataset(const CameraIdentity& identity, const std::vector<WORD>& operations,

@@ -2,12 +2,15 @@
 // name each property by its hex code ("d01c") and carry its values as decimal text.
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
+#include "platform/canon/gphoto/transfer.h"
 
 namespace tavgp {
 
@@ -75,10 +78,10 @@ prResponse Read(Session& s, WORD code, WidgetView& view) {
   return ok ? prOK : prPROPERTY_NOT_FOUND;
 }
 
-// The release data kind (what a release sends to the computer) is the program's choice, which
-// the camera layer makes before every release. libgphoto2 picks the camera's transfer mode for
-// each capture itself (memory or card), and other makers' cameras use this code for settings of
-// their own: the choice is held by the back end and never sent to the camera.
+// The release data kind (what a release sends to the computer, what stays on the card) is the
+// program's choice, which the camera layer makes before every release. It is held by the back
+// end and decides libgphoto2's capture target; other makers' cameras use this code for
+// settings of their own, so it is never sent to the camera as such.
 constexpr WORD kReleaseDataKind = 0xD029;
 
 prResponse CopyOut(const std::vector<BYTE>& bytes, prUInt32* bufferSize, prVoid* buffer) {
@@ -106,13 +109,40 @@ DWORD ResponseIn(const std::string& text) {
 }
 
 // The property's setting and its widget as the camera has it now; busy when another call holds
-// the camera longer than a setting may wait.
+// the camera or the camera does not answer in time.
 prResponse FindAndRead(prHCamera camera, prUInt16 code, Setting& setting, WidgetView& view) {
   if (prResponse r = Find(camera, code, setting)) return r;
-  Session& s = *setting.session;
-  std::unique_lock<std::timed_mutex> io(s.io, std::defer_lock);
-  if (!io.try_lock_for(kSettingWait)) return prDEVICE_BUSY;
-  return Read(s, code, view);
+  auto out = std::make_shared<WidgetView>();
+  prResponse result = WindowCall(setting.session, [code, out](Session& s) { return Read(s, code, *out); });
+  if (result == prOK) view = *out;
+  return result;
+}
+
+// Sends a value to the camera (io held); the camera's answer decides.
+prResponse SendValue(Session& s, WORD code, const std::string& text) {
+  CameraWidget* widget = nullptr;
+  std::string name = WidgetName(code);
+  int result = gp_camera_get_single_config(s.handle.camera, name.c_str(), &widget, s.handle.context);
+  if (result < GP_OK) return result == GP_ERROR_BAD_PARAMETERS ? prPROPERTY_NOT_FOUND : FromGp(result);
+  CameraWidgetType type;
+  gp_widget_get_type(widget, &type);
+  if (type == GP_WIDGET_RANGE) {
+    float value = std::strtof(text.c_str(), nullptr);
+    result = gp_widget_set_value(widget, &value);
+  } else {
+    result = gp_widget_set_value(widget, text.c_str());
+  }
+  s.handle.lastError->clear();
+  if (result >= GP_OK) result = gp_camera_set_single_config(s.handle.camera, name.c_str(), widget, s.handle.context);
+  gp_widget_free(widget);
+  // libgphoto2 may answer success for a value the camera refused; its error text tells.
+  if (result >= GP_OK && s.handle.lastError->empty()) return prOK;
+  DWORD response = ResponseIn(*s.handle.lastError);
+  if (response == 0x2019) return prDEVICE_BUSY;
+  // A property read-only in the camera's current mode is refused by libgphoto2 as not supported.
+  if (result < GP_OK && result != GP_ERROR && result != GP_ERROR_BAD_PARAMETERS && result != GP_ERROR_NOT_SUPPORTED)
+    return FromGp(result);
+  return prINVALID_PROPERTY_VALUE;
 }
 
 }  // namespace
@@ -153,8 +183,13 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
     auto s = FindConnectedSession(camera, error);
     if (!s) return error;
     const BYTE* bytes = static_cast<const BYTE*>(data);
-    std::lock_guard<std::mutex> guard(s->lock);
-    s->releaseDataKind = WORD(bytes[0] | bytes[1] << 8);
+    WORD kind = WORD(bytes[0] | bytes[1] << 8);
+    {
+      std::lock_guard<std::mutex> guard(s->lock);
+      s->releaseDataKind = kind;
+    }
+    // A shot of the camera's own button follows the choice too.
+    ChooseCaptureTarget((kind & kPictureToCamera) != 0);
     return prOK;
   }
   Setting setting;
@@ -162,33 +197,8 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
   std::string text;
   if (!ValueToText(setting.shape.dataType, data, size, text)) return prINVALID_PARAMETER;
   // Whether the camera takes a value now (a PowerShot's Tv and Av follow its shooting mode) is for
-  // libgphoto2 to tell from the property's current description, not the summary read earlier.
-  Session& s = *setting.session;
-  std::unique_lock<std::timed_mutex> io(s.io, std::defer_lock);
-  if (!io.try_lock_for(kSettingWait)) return prDEVICE_BUSY;
-  CameraWidget* widget = nullptr;
-  std::string name = WidgetName(code);
-  int result = gp_camera_get_single_config(s.handle.camera, name.c_str(), &widget, s.handle.context);
-  if (result < GP_OK) return result == GP_ERROR_BAD_PARAMETERS ? prPROPERTY_NOT_FOUND : FromGp(result);
-  CameraWidgetType type;
-  gp_widget_get_type(widget, &type);
-  if (type == GP_WIDGET_RANGE) {
-    float value = std::strtof(text.c_str(), nullptr);
-    result = gp_widget_set_value(widget, &value);
-  } else {
-    result = gp_widget_set_value(widget, text.c_str());
-  }
-  s.handle.lastError->clear();
-  if (result >= GP_OK) result = gp_camera_set_single_config(s.handle.camera, name.c_str(), widget, s.handle.context);
-  gp_widget_free(widget);
-  // libgphoto2 may answer success for a value the camera refused; its error text tells.
-  if (result >= GP_OK && s.handle.lastError->empty()) return prOK;
-  DWORD response = ResponseIn(*s.handle.lastError);
-  if (response == 0x2019) return prDEVICE_BUSY;
-  // A property read-only in the camera's current mode is refused by libgphoto2 as not supported.
-  if (result < GP_OK && result != GP_ERROR && result != GP_ERROR_BAD_PARAMETERS && result != GP_ERROR_NOT_SUPPORTED)
-    return FromGp(result);
-  return prINVALID_PROPERTY_VALUE;
+  // the camera to tell from the property's current description, read when the value is sent.
+  return WindowCall(setting.session, [code, text](Session& s) { return SendValue(s, code, text); });
 }
 
 }  // namespace tavgp

@@ -2,6 +2,8 @@
 // cameras opened while listing (kept for the connection that follows).
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,13 +19,28 @@ struct Device {
   std::string port, driverModel, shownModel;
 };
 
+/// A camera opened while listing, kept for the connection that follows.
+struct Listed {
+  Handle handle;
+  std::string model;
+  std::chrono::steady_clock::time_point when;
+};
+
+/// A camera found on a port that the program does not control: let go, not asked again for a while.
+struct Foreign {
+  std::string model;
+  std::chrono::steady_clock::time_point when;
+};
+
 struct Registry {
   std::mutex lock;  // the maps below; never held during a camera call
   std::map<prHCamera, std::shared_ptr<Session>> sessions;
   prHCamera nextId = 0x7000;
   std::vector<Device> devices;
-  std::map<std::string, Handle> listed;  // opened while listing, by port
-  std::set<std::string> reported;        // ports whose "held by another process" text was shown
+  std::map<std::string, Listed> listed;    // opened while listing, by port
+  std::map<std::string, Foreign> foreign;  // by port
+  std::set<std::string> reported;          // what the user was told, once a run (kind and port)
+  std::deque<std::string> notices;         // told, for the window to show
   std::mutex listing;                    // one enumeration at a time
 };
 
@@ -38,5 +55,13 @@ std::string HeldByAnotherProcessText(const std::string& port);
 
 /// Reports why a camera could not be opened (the held-by text once per port, else a trace).
 void ReportOpenFailure(const std::string& port, int result, const std::string& detail);
+
+/// The text told of a camera the program does not remote-control; empty for one it does.
+/// `eosProtocol`: the camera speaks the protocol of the newer Canon models.
+std::string NotControlledText(const std::string& maker, const std::string& model, bool eosProtocol);
+
+/// Tells the user once a run, on standard error and in the window; `key` names the camera and
+/// the cause.
+void TellOnce(const std::string& key, const std::string& text);
 
 }  // namespace tavgp

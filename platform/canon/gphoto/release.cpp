@@ -48,7 +48,7 @@ prResponse RemoteMode(prHCamera camera, bool on) {
   int result = SetToggle(s->handle, "capture", on ? 1 : 0);
   if (result < GP_OK) return Failed(*s, result);
   // The camera lists other settings in remote mode (its flash, for one).
-  LearnCamera(*s);
+  LearnProperties(*s);
   std::lock_guard<std::mutex> guard(s->lock);
   s->releaseControl = on;
   return prOK;
@@ -79,12 +79,24 @@ prResponse PR_RC_Release(prHCamera camera) {
   if (photo.empty()) {
     std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
     if (!io.try_lock_for(kReleaseWait)) return prDEVICE_BUSY;
+    // Where the photo goes is the release's choice, never libgphoto2's default: a photo that is
+    // to stay on the camera needs its card, asked for before the shutter opens.
+    ChooseCaptureTarget(keepOnCamera);
+    if (keepOnCamera && CardCount(s->handle) == 0) return kNoMemoryCard;
     CameraFilePath path;
     std::memset(&path, 0, sizeof path);
     auto start = std::chrono::steady_clock::now();
     int result = gp_camera_capture(s->handle.camera, GP_CAPTURE_IMAGE, &path, s->handle.context);
     auto captured = std::chrono::steady_clock::now();
-    if (result >= GP_OK) result = Download(s->handle, path.folder, path.name, photo, keepOnCamera);
+    std::string folder(path.folder, strnlen(path.folder, sizeof path.folder));
+    std::string name(path.name, strnlen(path.name, sizeof path.name));
+    if (result >= GP_OK && keepOnCamera && !OnCard(folder)) {
+      // The camera had no card after all (it did not say): the photo is in its memory and
+      // would go when remote mode ends, so it is not reported kept.
+      gp_camera_file_delete(s->handle.camera, folder.c_str(), name.c_str(), s->handle.context);
+      return kNoMemoryCard;
+    }
+    if (result >= GP_OK) result = Download(s->handle, folder, name, photo, keepOnCamera);
     TRACE("tavgp - capture %d ms, download %d ms\n", int((captured - start) / std::chrono::milliseconds(1)),
           int((std::chrono::steady_clock::now() - captured) / std::chrono::milliseconds(1)));
     if (result < GP_OK) {
@@ -92,6 +104,8 @@ prResponse PR_RC_Release(prHCamera camera) {
       return Failed(*s, result);
     }
   }
+  // The picture is announced whatever the kind: the camera layer shows a photo kept on the card
+  // only, and saves the others.
   std::lock_guard<std::mutex> guard(s->lock);
   DWORD object = s->nextObject++;
   s->items[object] = Item{prPTP_EVENT_FULL_VIEW_RELEASED, std::move(photo)};

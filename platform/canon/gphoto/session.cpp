@@ -2,10 +2,12 @@
 
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/canon/gphoto/registry.h"
+#include "platform/canon/gphoto/settings.h"
 #include "platform/win32/trace.h"
 
 namespace tavgp {
@@ -43,9 +45,11 @@ int OpenCamera(const std::string& port, const std::string& model, Handle& h) {
   gp_context_set_error_func(h.context, OnError, h.lastError.get());
   int result = gp_camera_new(&h.camera);
   if (result < GP_OK) {
+    h.camera = nullptr;
     CloseCamera(h);
     return result;
   }
+  CameraOpening();
   CameraAbilitiesList* abilities = Abilities(h.context);
   int index = abilities ? gp_abilities_list_lookup_model(abilities, model.c_str()) : GP_ERROR_MODEL_NOT_FOUND;
   CameraAbilities a;
@@ -76,6 +80,7 @@ void CloseCamera(Handle& h) {
     gp_camera_exit(h.camera, h.context);
     gp_camera_unref(h.camera);
     h.camera = nullptr;
+    CameraClosed();
   }
   if (h.context) {
     gp_context_unref(h.context);
@@ -114,10 +119,33 @@ void MarkGone(Session& s) {
   QueueEvent(s, prPTP_EVENT_SHUTDOWN);
 }
 
+void LearnProperties(Session& s) {
+  Handle& h = s.handle;
+  // The properties the camera lists now, by libgphoto2's names of them ("d01c"); nothing is
+  // read from the camera for the list, so no other failing step can hide a setting.
+  std::map<WORD, PropertyShape> shapes;
+  CameraList* list = nullptr;
+  if (gp_list_new(&list) >= GP_OK && gp_camera_list_config(h.camera, list, h.context) >= GP_OK) {
+    int count = std::min(gp_list_count(list), 4096);
+    for (int i = 0; i < count; ++i) {
+      const char* name = nullptr;
+      WORD code = 0;
+      PropertyShape shape;
+      if (gp_list_get_name(list, i, &name) >= GP_OK && name && PropertyCodeOfName(name, code) &&
+          KnownPropertyShape(code, shape))
+        shapes[code] = shape;
+    }
+  }
+  if (list) gp_list_free(list);
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.shapes = shapes;
+}
+
 void LearnCamera(Session& s) {
   Handle& h = s.handle;
   CameraText summary;
   std::string text;
+  // Only the capture formats come from the summary; a summary that fails costs nothing else.
   if (gp_camera_get_summary(h.camera, &summary, h.context) >= GP_OK)
     text.assign(summary.text, strnlen(summary.text, sizeof summary.text));
   CameraIdentity identity = ParseSummaryIdentity(text);
@@ -136,12 +164,13 @@ void LearnCamera(Session& s) {
     operations.push_back(prPTP_OC_FOCUS_LOCK);
     gp_widget_free(focus);
   }
-  std::map<WORD, PropertyShape> shapes = ParseSummaryProperties(text);
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!identity.model.empty()) s.shownModel = identity.model;
-  s.identity = identity;
-  s.operations = operations;
-  s.shapes = shapes;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!identity.model.empty()) s.shownModel = identity.model;
+    s.identity = identity;
+    s.operations = operations;
+  }
+  LearnProperties(s);
 }
 
 prResponse FromGp(int result) {

@@ -6,6 +6,7 @@
 // the viewfinder thread fetches preview frames. Callbacks never run with a lock held.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,9 +28,13 @@ namespace tavgp {
 
 // Results of our own for failures the PRSDK codes do not name.
 constexpr prResponse kCommunicationError = 0x0301u;  // the camera did not answer or went away
+constexpr prResponse kNoMemoryCard = 0x0087u;         // a photo to stay on the camera, which has no card
 
 // How long a call waits for a camera another thread is using.
-constexpr auto kSettingWait = std::chrono::seconds(5);
+constexpr auto kSettingWait = std::chrono::seconds(1);
+// How long a settings call made for the window waits for the camera: less than a second, so
+// that the window still answers the remote control (which gives up on it after one).
+constexpr auto kWindowWait = std::chrono::milliseconds(400);
 constexpr auto kReleaseWait = std::chrono::seconds(30);
 
 /// An opened camera and the context its calls report errors through. Copies share the text.
@@ -73,12 +78,13 @@ struct Session {
 
   std::timed_mutex io;  // every libgphoto2 call on `handle`
   Handle handle;
+  std::atomic<bool> silent{false};  // a settings call still waits for the camera
 
   std::mutex lock;  // everything below
   std::condition_variable wake;
   prSetEventCB eventCallback = nullptr;
   prContext eventContext = 0;
-  bool connected = false, releaseControl = false, gone = false, stopEvents = false;
+  bool connected = false, releaseControl = false, gone = false, stopEvents = false, closing = false;
   std::deque<prEventRecord> outbox;
   std::map<DWORD, Item> items;
   DWORD nextObject = 0x100;
@@ -91,7 +97,7 @@ struct Session {
 
   prViewFinderCB frameCallback = nullptr;
   prContext frameContext = 0;
-  bool viewfinder = false, stopViewfinder = false;
+  bool viewfinder = false, stopViewfinder = false, viewfinderRunning = false;
   std::thread viewfinderThread;
   std::vector<std::thread> finished;  // threads that ended themselves, joined later
 };
@@ -107,10 +113,44 @@ void MarkGone(Session& s);
 
 /// Reads the camera's identity, properties and operations (io held).
 void LearnCamera(Session& s);
+/// Reads which properties the camera lists now (io held).
+void LearnProperties(Session& s);
 
 void StartEventThread(Session& s);
 /// Stops the event and viewfinder threads and joins them (no lock held).
 void StopThreads(Session& s);
+
+/// Runs a camera call for the window on a thread of its own and waits for it at most
+/// kWindowWait: a camera that stops answering leaves the window free (it hears busy), and while
+/// that call still waits every further one answers busy at once. The call ends by itself.
+template <typename Call>
+prResponse WindowCall(const std::shared_ptr<Session>& session, Call call) {
+  if (session->silent) return prDEVICE_BUSY;
+  struct State {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+    prResponse result = prDEVICE_BUSY;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([session, call, state]() mutable {
+    prResponse result = prDEVICE_BUSY;
+    {
+      std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
+      if (io.try_lock_for(kWindowWait)) result = call(*session);
+    }
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->done = true;
+    state->result = result;
+    if (state->abandoned) session->silent = false;
+    state->ended.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(state->lock);
+  if (state->ended.wait_for(lock, kWindowWait, [&] { return state->done; })) return state->result;
+  state->abandoned = true;
+  session->silent = true;
+  return prDEVICE_BUSY;
+}
 
 /// Maps a libgphoto2 result to a PRSDK result.
 prResponse FromGp(int result);

@@ -4,6 +4,8 @@
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/gphoto/transfer.h"
@@ -37,7 +39,17 @@ void Poll(Session& s, int& failures) {
     return;
   }
   failures = 0;
-  if (type == GP_EVENT_FILE_ADDED && data) {
+  if (type == GP_EVENT_UNKNOWN && data) {
+    WORD code = 0;
+    DWORD parameter = 0;
+    const char* text = static_cast<const char*>(data);
+    if (CameraEventOfText(std::string(text, strnlen(text, 256)), code, parameter)) {
+      // The mode and the remote mode change which settings the camera lists.
+      if (code == prPTP_EVENT_CHANGE_BATTERY_STATUS || code == prPTP_EVENT_CHANGED_BY_CAM_UI) LearnProperties(s);
+      std::lock_guard<std::mutex> guard(s.lock);
+      QueueEvent(s, code, parameter);
+    }
+  } else if (type == GP_EVENT_FILE_ADDED && data) {
     auto* path = static_cast<CameraFilePath*>(data);
     Photo photo;
     bool keepOnCamera;
@@ -45,7 +57,19 @@ void Poll(Session& s, int& failures) {
       std::lock_guard<std::mutex> guard(s.lock);
       keepOnCamera = (s.releaseDataKind & kPictureToCamera) != 0;
     }
-    int got = Download(s.handle, path->folder, path->name, photo, keepOnCamera);
+    std::string folder(path->folder, strnlen(path->folder, sizeof path->folder));
+    std::string name(path->name, strnlen(path->name, sizeof path->name));
+    if (keepOnCamera && !OnCard(folder)) {
+      // A photo to stay on a camera without a card is not kept as if it were: the release the
+      // button starts finds no card and says so.
+      gp_camera_file_delete(s.handle.camera, folder.c_str(), name.c_str(), s.handle.context);
+      io.unlock();
+      std::lock_guard<std::mutex> guard(s.lock);
+      QueueEvent(s, prPTP_EVENT_CAMERA_RELEASE_ON);
+      FreeEventData(type, data);
+      return;
+    }
+    int got = Download(s.handle, folder, name, photo, keepOnCamera);
     io.unlock();
     std::lock_guard<std::mutex> guard(s.lock);
     if (got >= GP_OK) {

@@ -1,6 +1,7 @@
 #include "platform/canon/gphoto/transfer.h"
 
 #include "platform/canon/gphoto/libgphoto2_p.h"
+#include "platform/canon/gphoto/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,18 @@ int Preview(Handle& h, std::vector<BYTE>& frame, std::string& mime) {
   gp_file_unref(file);
   return result;
 }
+
+void ChooseCaptureTarget(bool onCard) { SetDriverSetting("capturetarget", onCard ? "card" : "sdram"); }
+
+int CardCount(Handle& h) {
+  CameraStorageInformation* storages = nullptr;
+  int count = 0;
+  if (gp_camera_get_storageinfo(h.camera, &storages, &count, h.context) < GP_OK) return -1;
+  std::free(storages);
+  return count;
+}
+
+bool OnCard(const std::string& folder) { return folder.size() > 1 && folder.find('/', 1) != std::string::npos; }
 
 bool IsJpeg(const std::vector<BYTE>& data) { return data.size() >= 4 && data[0] == 0xFF && data[1] == 0xD8; }
 

@@ -12,8 +12,16 @@ namespace tavgp {
 constexpr size_t kMaxPhotoBytes = 256u << 20;
 constexpr size_t kMaxFrameBytes = 16u << 20;
 
-/// The release data kind's "the photo stays on the camera's card too".
+/// The release data kind's "the photo stays on the camera's card".
 constexpr WORD kPictureToCamera = 0x0008;
+
+/// Where libgphoto2 has a PowerShot put its next photo (its "capturetarget"): the card only
+/// when the photo is to stay there, else the camera's memory.
+void ChooseCaptureTarget(bool onCard);
+/// The number of cards in the camera; -1 when the camera does not tell.
+int CardCount(Handle& h);
+/// True when a captured file is on a card (libgphoto2 names photos in memory "/store_X/captN").
+bool OnCard(const std::string& folder);
 
 /// Fetches a file from the camera, and removes it there unless it is to stay; a libgphoto2 result.
 int Download(Handle& h, const std::string& folder, const std::string& name, Photo& photo, bool keepOnCamera);

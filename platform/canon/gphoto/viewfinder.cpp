@@ -2,6 +2,7 @@
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
@@ -17,6 +18,14 @@ constexpr int kMaxFrameFailures = 3;
 
 void ViewfinderLoop(std::shared_ptr<Session> keep) {
   Session& s = *keep;
+  struct Ended {
+    Session& s;
+    ~Ended() {
+      std::lock_guard<std::mutex> guard(s.lock);
+      s.viewfinderRunning = false;
+      s.wake.notify_all();
+    }
+  } ended{s};
   int failures = 0;
   bool reported = false;
   for (;;) {
@@ -59,6 +68,34 @@ void ViewfinderLoop(std::shared_ptr<Session> keep) {
   }
 }
 
+std::string Choice(CameraWidget* widget, int index) {
+  const char* choice = nullptr;
+  if (gp_widget_get_choice(widget, index, &choice) < GP_OK || !choice) return {};
+  return std::string(choice, strnlen(choice, 64));
+}
+
+// Switches the camera's viewfinder off (io held). libgphoto2 does it when the camera's output
+// is set to off; that widget's choices are translated texts, found here by the property's
+// values, which come in the same order. Absent on a camera without one: nothing to do.
+int ViewfinderOff(Handle& h) {
+  CameraWidget *values = nullptr, *output = nullptr;
+  int result = GP_OK;
+  if (gp_camera_get_single_config(h.camera, "d036", &values, h.context) >= GP_OK &&
+      gp_camera_get_single_config(h.camera, "output", &output, h.context) >= GP_OK) {
+    int count = std::min(gp_widget_count_choices(values), gp_widget_count_choices(output));
+    for (int i = 0; i < count; ++i) {
+      if (Choice(values, i) != "3") continue;  // off
+      std::string off = Choice(output, i);
+      result = gp_widget_set_value(output, off.c_str());
+      if (result >= GP_OK) result = gp_camera_set_single_config(h.camera, "output", output, h.context);
+      break;
+    }
+  }
+  if (values) gp_widget_free(values);
+  if (output) gp_widget_free(output);
+  return result;
+}
+
 }  // namespace
 
 prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFinderCB callback) {
@@ -84,6 +121,7 @@ prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFind
   s->frameContext = context;
   s->viewfinder = true;
   s->stopViewfinder = false;
+  s->viewfinderRunning = true;
   s->viewfinderThread = std::thread(ViewfinderLoop, s);
   return prOK;
 }
@@ -91,18 +129,31 @@ prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFind
 prResponse PR_RC_TermViewFinder(prHCamera camera) {
   auto s = FindSession(camera);
   if (!s) return prINVALID_HANDLE;
-  std::thread join;
   {
-    std::lock_guard<std::mutex> guard(s->lock);
+    std::unique_lock<std::mutex> lock(s->lock);
     if (!s->connected) return prINVALID_FN_CALL;
     if (!s->viewfinder) return prINVALID_FN_CALL;
     s->viewfinder = false;
     s->stopViewfinder = true;
-    // Called from inside the frame callback: the thread ends after it and is joined later.
-    if (s->viewfinderThread.get_id() == std::this_thread::get_id()) s->finished.push_back(std::move(s->viewfinderThread));
-    else join = std::move(s->viewfinderThread);
+    // Called from inside the frame callback, or a frame the camera does not deliver: the thread
+    // ends by itself and is joined later, the caller does not wait for it.
+    bool inside = s->viewfinderThread.get_id() == std::this_thread::get_id();
+    if (!inside) s->wake.wait_for(lock, kWindowWait, [&] { return !s->viewfinderRunning; });
+    if (inside || s->viewfinderRunning) {
+      s->finished.push_back(std::move(s->viewfinderThread));
+    } else {
+      std::thread ended = std::move(s->viewfinderThread);
+      lock.unlock();
+      if (ended.joinable()) ended.join();
+    }
   }
-  if (join.joinable()) join.join();
+  // The camera's viewfinder is switched off too, else each later release turns it off and on.
+  prResponse result = WindowCall(s, [](Session& session) {
+    int off = session.handle.camera ? ViewfinderOff(session.handle) : GP_OK;
+    if (off < GP_OK) TRACE("tavgp - the camera's viewfinder could not be switched off (%d)\n", off);
+    return prOK;
+  });
+  if (result != prOK) TRACE("tavgp - the camera did not answer the viewfinder's end in time\n");
   return prOK;
 }
 

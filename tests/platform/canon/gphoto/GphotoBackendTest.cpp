@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/prsdk.h"
 #include "tests/camera/PtpipTestCamera.h"
@@ -79,10 +80,28 @@ prResponse OnFrame(prHCamera camera, prContext context, prUInt32 size, prVoid* d
   return TRUE;
 }
 
+// libgphoto2 keeps its settings in HOME: the tests' own, never the user's.
+void UseTestHome() {
+  static const std::string home = [] {
+    char pattern[] = "/tmp/tavorin-gphoto-home-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  setenv("HOME", home.c_str(), 1);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class GphotoBackendTest : public ::testing::Test {
  protected:
+  explicit GphotoBackendTest(std::vector<std::string> cameraOptions = {}) : m_camera(std::move(cameraOptions)) {}
+
   void SetUp() override {
     unsetenv("TAVORIN_CAMERA_SIM");  // the real back end
+    UseTestHome();
     ASSERT_TRUE(m_camera.Running());
     setenv("TAVORIN_CAMERA_PORT", m_camera.PortName().c_str(), 1);
     PR_StartSDK();
@@ -150,7 +169,9 @@ TEST_F(GphotoBackendTest, ListsTheNamedPortUnderTheCamerasModelAndConnects) {
   std::string expectedPort = m_camera.PortName() + ":" + std::to_string(m_camera.Port());
   EXPECT_EQ(port, std::u16string(expectedPort.begin(), expectedPort.end()));
 
+  // Listing again does not open the camera again, and the connection takes the opened camera.
   ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_EQ(Count(m_camera.Log(), "session open"), 1u) << m_camera.Log();
   prUInt32 size = 0;
   ASSERT_EQ(PR_GetDeviceInfo(m_handle, &size, nullptr), prINSUFFICIENT_BUFFER);
   std::vector<BYTE> info(size);
@@ -206,37 +227,133 @@ TEST_F(GphotoBackendTest, PropertiesAreTheCamerasOwnBothWays) {
 }
 
 // A PowerShot takes Tv only in Tv and M: the mode the camera is in now decides, not the one it
-// was in when the program connected, and a refused value never reaches the camera.
+// was in when the program connected or when the program last read Tv, and a refused value
+// never reaches the camera.
 TEST_F(GphotoBackendTest, TvIsTakenOnlyInTheModesThatMakeItWritable) {
   ASSERT_NO_FATAL_FAILURE(Connect());  // in P
+  std::vector<BYTE> desc = Desc(0xD01E);
+  ASSERT_GT(desc.size(), 4u);
+  EXPECT_EQ(desc[4], 0) << "read-only in P";
   EXPECT_EQ(Set(0xD01E, 2, 120), prINVALID_PROPERTY_VALUE);
   EXPECT_EQ(m_camera.Log().find("set 0xd01e"), std::string::npos) << m_camera.Log();
   ASSERT_EQ(Set(0xD00C, 1, 4), prOK);
-  // libgphoto2 keeps a description it read for two seconds: the new mode shows within a few.
-  prResponse result = prINVALID_PROPERTY_VALUE;
-  for (auto limit = std::chrono::steady_clock::now() + 10s; result != prOK && std::chrono::steady_clock::now() < limit;
-       std::this_thread::sleep_for(200ms))
-    result = Set(0xD01E, 2, 120);
-  EXPECT_EQ(result, prOK);
+  desc = Desc(0xD01E);
+  ASSERT_GT(desc.size(), 4u);
+  EXPECT_EQ(desc[4], 1) << "writable in M at once";
+  EXPECT_EQ(Set(0xD01E, 2, 120), prOK);
   EXPECT_TRUE(m_camera.Logged("set 0xd01e 0x78")) << m_camera.Log();
+  // Turned back on the camera's dial: read-only again, told by the camera's event.
+  ASSERT_TRUE(m_camera.Mode(1));
+  desc = Desc(0xD01E);
+  ASSERT_GT(desc.size(), 4u);
+  EXPECT_EQ(desc[4], 0);
 }
 
 TEST_F(GphotoBackendTest, TheReleaseDataKindIsKeptByTheBackEndNotSentToTheCamera) {
-  // libgphoto2 chooses the transfer mode of each capture; other makers use the code otherwise.
+  // The kind decides where the photo goes; other makers use the code otherwise.
   ASSERT_NO_FATAL_FAILURE(Connect());
   for (DWORD kind : {3u, 13u, 2u}) {
     EXPECT_EQ(Set(0xD029, 2, kind), prOK);
     EXPECT_EQ(Value(0xD029, 2), kind);
   }
   EXPECT_EQ(Set(0xD029, 1, 2), prINVALID_PARAMETER);
-  EXPECT_EQ(m_camera.Log().find("set 0xd029"), std::string::npos) << m_camera.Log();
-  // Either kind releases and delivers the camera's photo.
-  for (DWORD kind : {2u, 14u}) {
+  EXPECT_EQ(m_camera.Log().find("set 0xd029 0x2\n"), std::string::npos) << m_camera.Log();
+  ASSERT_EQ(Set(0xD029, 2, 2), prOK);
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  EXPECT_TRUE(m_camera.Logged("fetched 0x1001")) << m_camera.Log();
+  // The camera has no card: a photo that is to stay on it fails before the shutter opens.
+  for (DWORD kind : {8u, 14u}) {
     SCOPED_TRACE(kind);
     ASSERT_EQ(Set(0xD029, 2, kind), prOK);
-    ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+    EXPECT_EQ(PR_RC_Release(m_handle) & 0xFFFF, 135u);
   }
-  EXPECT_TRUE(m_camera.Logged("fetched 0x1002")) << m_camera.Log();
+  EXPECT_FALSE(m_camera.Logged("capture 0x1002 IMG_0002.JPG")) << m_camera.Log();
+}
+
+// With a card, the kind decides: on the card and the computer, on the card only, or the
+// computer only (nothing left on the card). libgphoto2's own settings file says otherwise.
+class GphotoCardTest : public GphotoBackendTest {
+ protected:
+  GphotoCardTest() : GphotoBackendTest({"--card"}) {}
+};
+
+TEST_F(GphotoCardTest, TheReleaseDataKindDecidesWhereThePhotoGoes) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  // PC only, camera and PC, camera only (the camera layer shows that photo), and PC only again.
+  struct Row {
+    DWORD kind;
+    size_t onCard;  // photos on the card afterwards
+  } rows[] = {{2, 0}, {14, 1}, {13, 2}, {2, 2}};
+  DWORD delivered = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    ASSERT_EQ(Set(0xD029, 2, row.kind), prOK);
+    ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+    prEventRecord record{};
+    ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_FULL_VIEW_RELEASED, &record));
+    EXPECT_NE(record.Parameter[0], delivered);
+    delivered = record.Parameter[0];
+    {
+      std::lock_guard<std::mutex> lock(m_events.mutex);
+      m_events.records.clear();
+    }
+    EXPECT_EQ(m_camera.CardFiles().size(), row.onCard) << m_camera.Log();
+  }
+}
+
+// libgphoto2's settings file is the user's: what the program set in it while it held the camera
+// is gone once the camera is closed (the user had neither key).
+TEST_F(GphotoCardTest, LibgphotoSettingsAreTheUsersAgainAfterClosing) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(Set(0xD029, 2, 14), prOK);
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  std::string file = std::string(std::getenv("HOME")) + "/.gphoto/settings";
+  EXPECT_NE(PtpipTestCamera::ReadFile(file).find("ptp2=capturetarget=card"), std::string::npos);
+  PR_ClearEventCallBack(m_handle);
+  PR_DisconnectCamera(m_handle);
+  PR_DestroyCameraObject(m_handle);
+  m_handle = 0;
+  std::string text;
+  for (auto limit = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < limit;
+       std::this_thread::sleep_for(100ms)) {
+    text = PtpipTestCamera::ReadFile(file);
+    if (text.find("ptp2=capturetarget") == std::string::npos && text.find("ptp2=cachetime") == std::string::npos) break;
+  }
+  EXPECT_EQ(text.find("ptp2=capturetarget"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ptp2=cachetime"), std::string::npos) << text;
+}
+
+// A camera whose card refuses GetStorageInfo (a real case) keeps every setting.
+TEST_F(GphotoCardTest, ARefusedStorageInfoHidesNoSetting) {
+  ASSERT_EQ(m_camera.Control("fault refuse 1005"), "ok");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  for (WORD code : {0xD01C, 0xD013, 0xD00C, 0xD00A, 0xD008, 0xD006}) {
+    SCOPED_TRACE(code);
+    EXPECT_GT(Desc(code).size(), 6u);
+  }
+  EXPECT_EQ(Set(0xD01C, 2, 0x58), prOK);
+  EXPECT_TRUE(m_camera.Logged("set 0xd01c 0x58")) << m_camera.Log();
+}
+
+// What the camera changes on its own reaches the program as the SDK's events.
+TEST_F(GphotoBackendTest, TheCamerasOwnChangesArriveAsEvents) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  prEventRecord record{};
+  ASSERT_TRUE(m_camera.Dial(0xD01C, 0x58));
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_DEVICE_PROP_CHANGED, &record));
+  EXPECT_EQ(record.Parameter[0], 0xD01Cu);
+  EXPECT_EQ(Value(0xD01C, 2), 0x58u);
+  ASSERT_TRUE(m_camera.Mode(2));
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_DEVICE_PROP_CHANGED, &record));
+  ASSERT_EQ(m_camera.Control("event c00c"), "ok");
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_CHANGE_BATTERY_STATUS));
+  ASSERT_EQ(m_camera.Control("event c00e"), "ok");
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_CHANGED_BY_CAM_UI));
+  ASSERT_TRUE(m_camera.Rotate(90));
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_ROTATION_ANGLE_CHANGED, &record));
+  EXPECT_EQ(record.Parameter[0], 1u);
+  ASSERT_TRUE(m_camera.OpenCardDoor());
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_SHUTDOWN_CF_GATE_OPENED));
 }
 
 TEST_F(GphotoBackendTest, ReleaseStreamsTheCamerasPhotoByteForByte) {
@@ -274,6 +391,46 @@ TEST_F(GphotoBackendTest, ViewfinderFramesStopFromInsideTheCallback) {
   EXPECT_EQ(PR_RC_TermViewFinder(m_handle), prOK);
 }
 
+// Live view off switches the camera's viewfinder off: later releases leave it alone.
+TEST_F(GphotoBackendTest, ViewfinderOffSwitchesTheCamerasViewfinderOff) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(PR_RC_StartViewFinder(m_handle, reinterpret_cast<prContext>(&m_events), OnFrame), prOK);
+  for (auto limit = std::chrono::steady_clock::now() + 20s; m_events.frames < 3 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GE(m_events.frames.load(), 3);
+  ASSERT_EQ(PR_RC_TermViewFinder(m_handle), prOK);
+  EXPECT_TRUE(m_camera.Logged("viewfinder off")) << m_camera.Log();
+  size_t mark = m_camera.Log().size();
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  EXPECT_EQ(m_camera.Log().find("viewfinder", mark), std::string::npos) << m_camera.Log().substr(mark);
+}
+
+// A camera that stops answering in the middle of live view never holds the caller (the
+// window): ending live view, a setting and closing the camera each come back within a second or
+// so; the calls that wait for the camera end by themselves.
+TEST_F(GphotoBackendTest, ASilentCameraNeverHoldsTheCaller) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(PR_RC_StartViewFinder(m_handle, reinterpret_cast<prContext>(&m_events), OnFrame), prOK);
+  for (auto limit = std::chrono::steady_clock::now() + 20s; m_events.frames < 1 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(m_camera.Control("fault stall 901d"), "ok");
+  std::this_thread::sleep_for(300ms);
+  auto timed = [](const char* what, auto call) {
+    auto start = std::chrono::steady_clock::now();
+    call();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << what;
+  };
+  timed("live view off", [&] { PR_RC_TermViewFinder(m_handle); });
+  timed("a setting", [&] { EXPECT_NE(Set(0xD01C, 2, 0x58), prOK); });
+  timed("closing", [&] {
+    PR_ClearEventCallBack(m_handle);
+    PR_DisconnectCamera(m_handle);
+    PR_DestroyCameraObject(m_handle);
+  });
+  m_handle = 0;
+}
+
 TEST_F(GphotoBackendTest, CameraButtonShotReachesTheShutterPathAndItsRelease) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_EQ(m_camera.Control("press"), "ok");
@@ -288,6 +445,18 @@ TEST_F(GphotoBackendTest, CameraButtonShotReachesTheShutterPathAndItsRelease) {
   EXPECT_EQ(std::string(m_events.download.begin(), m_events.download.end()), photo);
   // The button's photo was delivered: the camera took one photo, not two.
   EXPECT_FALSE(m_camera.Logged("capture 0x1002 IMG_0002.JPG"));
+}
+
+// The button pressed on a camera without a card while photos are to stay on the card: the
+// release it starts says there is no card, no photo is passed on as kept.
+TEST_F(GphotoBackendTest, AButtonShotWithoutACardIsNotKeptAsIfItWere) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(Set(0xD029, 2, 13), prOK);
+  EXPECT_EQ(m_camera.Control("press"), "ok");
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_CAMERA_RELEASE_ON));
+  EXPECT_EQ(PR_RC_Release(m_handle) & 0xFFFF, 135u);
+  std::lock_guard<std::mutex> lock(m_events.mutex);
+  for (const prEventRecord& r : m_events.records) EXPECT_NE(r.Code, prPTP_EVENT_FULL_VIEW_RELEASED);
 }
 
 TEST_F(GphotoBackendTest, UnplugIsAShutdownAndThePluggedCameraIsFoundAgain) {
@@ -355,6 +524,70 @@ INSTANTIATE_TEST_SUITE_P(Faults, GphotoFaultTest,
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+std::string Notices() {
+  std::string all, text;
+  while (tavcam::TakeCameraNotice(text)) all += text + "\n";
+  return all;
+}
+
+void UseRealBackEnd(const PtpipTestCamera& camera) {
+  unsetenv("TAVORIN_CAMERA_SIM");
+  UseTestHome();
+  setenv("TAVORIN_CAMERA_PORT", camera.PortName().c_str(), 1);
+  PR_StartSDK();
+}
+
+prUInt32 Listed() {
+  prUInt32 size = 0;
+  PR_GetDeviceList(&size, nullptr);
+  std::vector<BYTE> buffer(size);
+  if (PR_GetDeviceList(&size, reinterpret_cast<prDeviceList*>(buffer.data())) != prOK) return 0;
+  return reinterpret_cast<prDeviceList*>(buffer.data())->NumList;
+}
+
+}  // namespace
+
+// A camera of another make is told once and let go at once: other programs reach it, and
+// listing again does not open it again.
+TEST(GphotoOtherCameraTest, ACameraOfAnotherMakeIsToldAndLetGo) {
+  PtpipTestCamera camera({"--model", "Nikon Z 6"});
+  ASSERT_TRUE(camera.Running());
+  UseRealBackEnd(camera);
+  Notices();
+  ::testing::internal::CaptureStderr();
+  Listed();
+  Listed();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string told = Notices();
+  EXPECT_NE(told.find("Nikon Z 6: Tavorin remote-controls Canon PowerShot compact cameras only"), std::string::npos) << told;
+  EXPECT_EQ(Count(told, "Nikon Z 6"), 1u) << told;
+  EXPECT_NE(err.find("Nikon Z 6: Tavorin remote-controls"), std::string::npos) << err;
+  EXPECT_EQ(Count(camera.Log(), "session open"), 1u) << camera.Log();
+  EXPECT_TRUE(camera.Logged("session closed")) << camera.Log();
+}
+
+// A camera another program holds is named with its port and how to free it, once.
+TEST(GphotoOtherCameraTest, ACameraHeldByAnotherProgramIsTold) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  UseRealBackEnd(camera);
+  tavgp::Handle other;
+  ASSERT_EQ(tavgp::OpenCamera(tavgp::NormalizePort(camera.PortName()), "PTP/IP Camera", other), 0);
+  Notices();
+  EXPECT_EQ(Listed(), 0u);
+  EXPECT_EQ(Listed(), 0u);
+  std::string told = Notices();
+  tavgp::CloseCamera(other);
+  EXPECT_NE(told.find("The camera on " + tavgp::NormalizePort(camera.PortName()) + " is held by another program"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(Count(told, "held by another"), 1u) << told;
+  // Let go by the other program, it is found.
+  EXPECT_EQ(Listed(), 1u);
+}
 
 // A camera the desktop holds (libgphoto2 -53) is named with its cause and its remedy, once
 // per port while it stays held, so the reconnection's tries do not fill the log.

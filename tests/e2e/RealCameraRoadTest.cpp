@@ -1,0 +1,217 @@
+// The camera layer's road with the real camera back end: libgphoto2 drives the PTP/IP test
+// camera on loopback, the built program and tavorin-test drive everything else. Large photos,
+// a release whose answer was lost, a stalled camera at SIGTERM, live view across an unplug.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_testing.h"
+#include "tests/camera/PtpipTestCamera.h"
+#include "tests/e2e/E2eProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A JPEG without its leading marker segments (APP0 to APP15, comments): its image data.
+std::string ImageData(const std::string& jpeg) {
+  size_t pos = 2;
+  while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
+    unsigned char marker = static_cast<unsigned char>(jpeg[pos + 1]);
+    if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) break;
+    pos += 2 + (static_cast<unsigned char>(jpeg[pos + 2]) << 8 | static_cast<unsigned char>(jpeg[pos + 3]));
+  }
+  return pos < jpeg.size() ? jpeg.substr(pos) : std::string();
+}
+
+std::vector<std::string> Jpegs(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+    if (entry.path().extension() == ".JPG") found.push_back(entry.path().string());
+  return found;
+}
+
+std::string SavedPath(const ClientRun& run) {
+  const std::string prefix = "Success, image saved as: ";
+  size_t at = run.out.find(prefix);
+  if (at == std::string::npos) return "";
+  std::string path = run.out.substr(at + prefix.size());
+  return path.substr(0, path.find('\n'));
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+class RealCameraRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_camera.Running());
+    m_desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");  // the real back end
+    m_desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + m_camera.PortName());
+    m_desktop.AddEnvironment("TAVORIN_TRACE=1");
+    ASSERT_TRUE(m_desktop.Start());
+    ASSERT_TRUE(m_desktop.WaitUntilAnswering(120)) << Log();
+    ClientRun connect = m_desktop.Client({"-C", "1", "-o", Photos(), "-q", "-n"});
+    ASSERT_EQ(connect.exitCode, 0) << connect.out << connect.err;
+    ASSERT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out;
+  }
+
+  std::string Photos() const { return m_desktop.Root() + "/photos"; }
+  std::string Log() const { return ReadWhole(m_desktop.Root() + "/program.log"); }
+  static std::string Fixture(const char* name) {
+    return PtpipTestCamera::ReadFile(PtpipTestCamera::DefaultPhotos() + "/" + name);
+  }
+
+  PtpipTestCamera m_camera;
+  TestDesktop m_desktop;
+};
+
+TEST_F(RealCameraRoadTest, APhotoOfThirtyMegabytesIsSavedWhole) {
+  ASSERT_TRUE(m_camera.PhotoMegabytes(30));
+  ClientRun release = m_desktop.Client({});
+  ASSERT_EQ(release.exitCode, 0) << release.out << release.err;
+  std::string path = SavedPath(release);
+  ASSERT_FALSE(path.empty()) << release.out << release.err;
+  std::string saved = PtpipTestCamera::ReadFile(path);
+  EXPECT_GE(saved.size(), 30000000u);
+  EXPECT_EQ(ImageData(saved), ImageData(Fixture("IMG_0001.JPG")));
+  EXPECT_EQ(Jpegs(Photos()).size(), 1u);
+}
+
+TEST_F(RealCameraRoadTest, AReleaseWhoseAnswerIsLostIsAnsweredWithItsPhotoOnce) {
+  // The camera shoots, but its answer to the capture is garbage: the photo comes all the same.
+  ASSERT_EQ(m_camera.Control("fault garbage 901a 1"), "ok");
+  ClientRun release = m_desktop.Client({});
+  EXPECT_EQ(release.exitCode, 0) << release.out << release.err;
+  std::string path = SavedPath(release);
+  ASSERT_FALSE(path.empty()) << release.out << release.err << Log();
+  EXPECT_EQ(ImageData(PtpipTestCamera::ReadFile(path)), ImageData(Fixture("IMG_0001.JPG")));
+  // Once: no second photo, no second shot, no failure told besides.
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(Jpegs(Photos()).size(), 1u);
+  EXPECT_EQ(Count(m_camera.Log(), "\ncapture "), 1u) << m_camera.Log();
+  EXPECT_FALSE(Contains(Log(), "Error taking photo")) << Log();
+  // The next release is an ordinary one.
+  ClientRun next = m_desktop.Client({});
+  EXPECT_FALSE(SavedPath(next).empty()) << next.out << next.err;
+  EXPECT_EQ(Jpegs(Photos()).size(), 2u);
+}
+
+TEST_F(RealCameraRoadTest, SigtermWithTheCameraStalledEndsTheProgramWithinFiveSeconds) {
+  // The camera stops answering its event polls: the next poll hangs in the camera library.
+  ASSERT_EQ(m_camera.Control("fault stall 9013"), "ok");
+  std::this_thread::sleep_for(1s);
+  auto start = std::chrono::steady_clock::now();
+  m_desktop.Signal(SIGTERM);
+  int code = m_desktop.WaitForExit(30);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::printf("SIGTERM took %d ms\n", static_cast<int>(took.count()));
+  EXPECT_EQ(code, 0) << Log();
+  EXPECT_LT(took, 5s) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Sets a DWORD of the program's settings in the desktop's registry before the program starts.
+void SetProgramDword(TestDesktop& desktop, const char* name, DWORD value) {
+  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
+  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
+  RegistryReopenForTest();
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
+  RegistryReopenForTest();  // the program opens the file itself
+}
+
+int Frames(const PtpipTestCamera& camera) {
+  std::string answer = camera.Control("frames");
+  return answer.rfind("frames ", 0) == 0 ? std::atoi(answer.c_str() + 7) : -1;
+}
+
+// Live view that ran when the camera was unplugged runs again once it is back.
+TEST(RealCameraReconnectRoadTest, LiveViewRunsAgainAfterAnUnplugAndPlug) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  SetProgramDword(desktop, "AutoReconnect", 1);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+  ASSERT_EQ(desktop.Client({"-v", "1", "-n"}).exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Frames(camera) > 5; })) << camera.Log();
+  ASSERT_EQ(camera.Control("unplug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: \n"); }));
+  ASSERT_EQ(camera.Control("plug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] {
+    return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: Canon PowerShot Test Camera");
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return Count(camera.Log(), "viewfinder on") >= 2; }, 20s)) << camera.Log();
+  int frames = Frames(camera);
+  EXPECT_TRUE(WaitUntil([&] { return Frames(camera) > frames + 5; }, 20s)) << camera.Log();
+}
+
+// A camera that stops answering while it is opened again after an unplug: the remote-control
+// channel keeps answering, and SIGTERM still ends the program.
+TEST(RealCameraOpeningTest, ACameraStalledWhileOpeningHoldsUpNeitherTheChannelNorTheEnd) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  SetProgramDword(desktop, "AutoReconnect", 1);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+  ASSERT_EQ(camera.Control("unplug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: \n"); }));
+  ASSERT_EQ(camera.Control("fault stall 1002"), "ok");
+  ASSERT_EQ(camera.Control("plug"), "ok");
+  // Within 6 s the view opens the camera again, and the opening hangs in the camera library.
+  int slow = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    ClientRun query = desktop.Client({"-q", "-n"}, 30);
+    EXPECT_EQ(query.exitCode, 0) << query.err;
+    if (std::chrono::steady_clock::now() - start > 1500ms) ++slow;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(camera.Logged("session open") || Contains(camera.Log(), "1002")) << camera.Log();
+  EXPECT_EQ(slow, 0) << "remote-control answers held up by the camera";
+  auto start = std::chrono::steady_clock::now();
+  desktop.Signal(SIGTERM);
+  EXPECT_EQ(desktop.WaitForExit(30), 0) << ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+}  // namespace
