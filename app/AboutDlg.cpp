@@ -3,8 +3,6 @@
 #include "app/Resource.h"
 #include "platform/win32/process.h"
 
-const char kMakerWebSite[] = "https://www.morvanesystems.com/";
-
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {
   using K = DlgItemKind;
   AfxRegisterDialogTemplate({IDD_ABOUTBOX,

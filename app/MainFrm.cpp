@@ -3,7 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/MyQuilletApp.h"
 #include "app/MyQuilletView.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/registry/registry.h"
 #include "platform/user/messagebox.h"
 #include "support/ProgramGlobals.h"

@@ -2,12 +2,13 @@
 // frame, form view) and keeps the program-wide printer settings that the print workers share.
 #pragma once
 
+#include "config/AppPrinterSettings.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/winspool/globalmem.h"
 
 class CMyQuilletView;
 
-class CMyQuilletApp : public CWinApp {
+class CMyQuilletApp : public CWinApp, public AppPrinterSettings {
  public:
   CMyQuilletApp();
   ~CMyQuilletApp() override;
@@ -17,9 +18,9 @@ class CMyQuilletApp : public CWinApp {
 
   /// Copies of the printer DEVMODE and DEVNAMES in new[] buffers the caller delete[]s; the
   /// default printer fills in missing ones. FALSE (outputs untouched) when there is no printer.
-  BOOL GetPrinterSettings(BYTE*& devMode, DWORD& devModeSize, BYTE*& devNames, DWORD& devNamesSize);
+  BOOL GetPrinterSettings(BYTE*& devMode, DWORD& devModeSize, BYTE*& devNames, DWORD& devNamesSize) override;
   /// Installs copies of both records; FALSE for a null pointer or zero size.
-  BOOL SetPrinterSettings(const BYTE* devMode, DWORD devModeSize, const BYTE* devNames, DWORD devNamesSize);
+  BOOL SetPrinterSettings(const BYTE* devMode, DWORD devModeSize, const BYTE* devNames, DWORD devNamesSize) override;
 
   CMyQuilletView* m_pView = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "app/MainFrm.h"
 #include "app/MyQuilletApp.h"
 #include "app/MyQuilletForm.h"
-#include "app/ProgressDlg2.h"
+#include "photobooth/ProgressDlg2.h"
 #include "app/Resource.h"
 #include "camera/CameraNaming.h"
 #include "platform/canon/cdsdk.h"
@@ -65,6 +65,7 @@ int StartCdsdkVersions() {
 CMyQuilletView::CMyQuilletView() : CFormView(IDD_MYQUILLET_FORM) {
   RegisterMyQuilletForm();
   g_pMainView = this;
+  SetMainBoothView(this);
 
   Gdiplus::GdiplusStartupInput gdiplusInput;
   Gdiplus::GdiplusStartup(&g_gdiplusToken, &gdiplusInput, nullptr);
@@ -118,6 +119,7 @@ CMyQuilletView::~CMyQuilletView() {
   delete m_pProgressDlg2;
   if (CMyQuilletApp* app = GetMyQuilletApp(); app && app->m_pView == this) app->m_pView = nullptr;
   if (g_pMainView == this) g_pMainView = nullptr;
+  if (GetMainBoothView() == this) SetMainBoothView(nullptr);
   // A release whose camera went may still be inside the SDK; a hung one is not waited for.
   if (cameraClosed && CCamera::WaitForReleaseThreads(kCameraCloseWaitMs)) CDFinishSDK();
   Gdiplus::GdiplusShutdown(g_gdiplusToken);

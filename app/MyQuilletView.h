@@ -12,10 +12,11 @@
 #include "app/DisplayRenderWorker.h"
 #include "app/MyStatic.h"
 #include "app/SettingProbes.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "app/ShortcutRowLayout.h"
-#include "app/TVNImage.h"
+#include "support/TVNImage.h"
 #include "ipc/TavorinIPC.h"
+#include "photobooth/BoothView.h"
 #include "app/ViewMessages.h"
 #include "camera/Camera.h"
 #include "camera/ViewfinderOwner.h"
@@ -40,7 +41,7 @@ struct BracketStep {
 
 class CViewfinderDlg;
 
-class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderOwner {
+class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwner {
   DECLARE_DYNCREATE(CMyQuilletView)
 
  public:
@@ -120,6 +121,7 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   void ShowBlankScreen(bool show);
   /// The Comment box's text.
   CString GetCommentText();
+  CWnd* ViewWindow() override { return this; }
   /// Sets status-bar pane 0 through the main frame.
   void SetStatusText(const char* text);
   /// What the status says after "Saved: " when the comment or rotation asked for is not in the file.
@@ -196,18 +198,8 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   void BuildPhotoboothTokens(const Exif* first, CMapStringToString& tokens, CString& imageFolder);
   /// Set while the session is processed again: no confirm and no sharing screen.
   bool m_bReprint = false;
-  /// Saves the next page as a test shot and stops there; cleared when a session is armed.
-  bool m_bTestShot = false;
   /// The hold-result flag: processing leaves the booth on its last screen.
   bool m_bHoldResult = false;
-  /// The last page JPEG the worker saved (the fast reprint prints it) and the last GIF.
-  CString m_strLastPrintPath;
-  CString m_strLastGifPath;
-  /// The animated GIF's frame-copies and GIF-in-prints switches of the running program.
-  BOOL m_bGifFrameCopies = FALSE;
-  BOOL m_bGifInPrints = FALSE;
-  /// Set once the processing's progress window has ended, so the worker waits for it no longer.
-  std::atomic<bool> m_bProcessingProgressEnded{false};
   void SelectPhotoboothProfile(int profile);
   void OnSelectPhotoboothProfile(UINT command);
   void GetTakingScreenImage(CString& path);
@@ -292,10 +284,6 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   CFullscreenDlg* BoothWindow() const;
   /// Milliseconds of the system tick count; tests replace it.
   static ULONGLONG (*s_pfnTicks)();
-  CString m_strSessionCode;
-  std::vector<CString> m_keyboardTexts;
-  std::vector<BYTE> m_keyboardChecks;
-  CString m_strLastOutput;
   /// The shots-left value of the last release; -1 after arming (one release per photo).
   int m_nLastShotNumber = -1;
   /// Photos saved since the last arming; -1 before the first session. The worker takes no
@@ -495,39 +483,26 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   int m_nTickCount = 0;
   bool m_bShowingHighlight = false;
   bool m_bImageSettingsSupported = false;
-  double m_dDigitalZoom = 0;
   std::unique_ptr<CBitmap> m_pHistogramBitmap;
 
   /// The camera message sink the view gives every camera it connects.
   CameraMessageSink* GetMessageSink();
 
   // Runtime state.
-  CCamera* m_pCamera = nullptr;
-  bool m_bBusy = false;
   bool m_bPreviewShot = false;
-  bool m_bReleasePending = false;
   bool m_bInitialConnectDone = false;
   BYTE* m_pCurrentJpeg = nullptr;
   DWORD m_nCurrentJpegSize = 0;
   Exif* m_pCurrentExif = nullptr;
-  std::vector<CTVNImage> m_images;
   int m_nCurrentImage = -1;
-  int m_nRotation = 0;
   UINT m_nIPCMessage = 0;
   std::unique_ptr<TavorinIPC> m_pIPC;  // made on the first remote-control command
   CWnd* m_pTimeLapseWindow = nullptr;
-  bool m_bPhotoboothActive = false;
   CFullscreenDlg* m_pFullscreenDlg = nullptr;
   bool m_bFullScreen = false;
   bool m_bProcessingUnderWay = false;
-  bool m_bClickerPressed = false;
-  int m_nShotsLeft = -1;
   ULONGLONG m_nNextShotTime = 0;
-  /// The display ticks of a shown preview (20 a second); the processing worker polls them.
-  std::atomic<int> m_nPreviewTicks{0};
   BOOL m_bPhotoboothShowGrid = FALSE;
-  /// The images folder of the settings ("PhotoboothImageDir") under the name the booth uses.
-  CString& m_strPhotoboothImagesDir = m_strPhotoboothImageDir;
   int m_nBracketStep = -1;
   std::vector<BracketStep> m_bracketPlan;
   BracketStep m_bracketRestore;
@@ -537,7 +512,6 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   bool m_bViewfinderRunning = false;
   /// Read by the viewfinder thread for every frame.
   std::atomic<bool> m_bMotionDetection{false};
-  bool m_bCommentRestart = false;
   bool m_bBlankScreen = false;
   HACCEL m_hAccel = nullptr;
   CString m_strUniqueId;
@@ -547,14 +521,12 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   /// Counts display refreshes; a background render shows only if none came after it.
   unsigned m_nDisplayGeneration = 0;
   std::unique_ptr<CDisplayRenderWorker> m_pDisplayWorker;
-  CProgressDlg2* m_pProgressDlg2 = nullptr;
   /// What the last release-error or shut-down box said (also kept in the status bar).
   CString m_strLastMessage;
   /// The text last put into the status bar by the view.
   CString m_strStatusText;
 
   // Per-model camera values.
-  int m_nOrientationSetting = 0;
   BOOL m_bLosslessAutoRotate = FALSE;
   int m_nContrast = 0;
   int m_nSaturation = 0;
@@ -562,13 +534,12 @@ class CMyQuilletView : public CFormView, public ViewSettings, public ViewfinderO
   int m_nViewfinderOutput = 3;
 
   // Form controls.
-  CComboBox m_cbTv, m_cbExpMode, m_cbAv, m_cbIso, m_cbExpComp, m_cbSizeQuality, m_cbWhiteBalance;
+  CComboBox m_cbTv, m_cbAv, m_cbSizeQuality, m_cbWhiteBalance;
   CComboBox m_cbMetering, m_cbAfDistance, m_cbFocusPoints, m_cbFlash, m_cbFlashComp, m_cbPhotoEffect;
   CComboBox m_cbFlashOutput;
   CSliderCtrl m_zoomSlider;
   CProgressCtrl m_downloadProgress;
-  CEdit m_editComment;
-  CButton m_btnRelease, m_btnPreview, m_chkAfLock;
+  CButton m_btnRelease, m_btnPreview;
 
  protected:
   void OnDestroy() override;

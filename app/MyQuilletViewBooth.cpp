@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/MyQuilletView.h"
-#include "app/ProgressDlg2.h"
+#include "photobooth/ProgressDlg2.h"
 #include "app/Resource.h"
 #include "camera/CameraNaming.h"
 #include "keyboard/KeyboardDialog.h"

@@ -2,7 +2,7 @@
 #include <initializer_list>
 
 #include "app/AboutDlg.h"
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "app/MainMenu.h"
 #include "app/MyQuilletApp.h"
 #include "app/MyQuilletView.h"

@@ -1,6 +1,6 @@
 // The custom print-layout editor from the form's shortcut button: the layout goes in, and comes
 // back with an OK; a printer changed inside the editor lasts only with that OK.
-#include "app/LayoutEditorOpeners.h"
+#include "config/LayoutEditorOpeners.h"
 #include "app/MyQuilletApp.h"
 #include "app/MyQuilletView.h"
 #include "platform/user/messagebox.h"

@@ -1,6 +1,6 @@
 // The photobooth's image effects, run with the view's settings.
 #include "app/MyQuilletView.h"
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 
 int CMyQuilletView::ResizeMode() const {
   // The setting asks for speed or quality; the library's resize takes a method code.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "app/FullscreenDlg.h"
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"

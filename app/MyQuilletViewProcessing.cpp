@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/MyQuilletView.h"
-#include "app/ProgressDlg2.h"
+#include "photobooth/ProgressDlg2.h"
 #include "app/ViewMessages.h"
 #include "camera/CameraNaming.h"
 #include "photobooth/FullscreenDlg.h"

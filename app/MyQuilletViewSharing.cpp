@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"
 #include "platform/mfc/filedialog.h"

@@ -1,7 +1,7 @@
 #include "app/ProgressDlg.h"
 
 #include "app/BitmapFile.h"
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "app/Resource.h"
 #include "app/ViewMessages.h"
 #include "platform/win32/files.h"

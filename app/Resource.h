@@ -1,17 +1,17 @@
 // Resource and control ids of the application: the form, the frame, the progress windows.
 #pragma once
 
+#include "photobooth/BoothResource.h"
+
 #define IDR_MAINFRAME 128
 #define IDD_MYQUILLET_FORM 101
 #define IDD_ABOUTBOX 100
 #define IDD_PROGRESS 188
-#define IDD_PROGRESS2 209
 
 // Form controls.
 #define IDC_TV 1000
 #define IDC_EXPMODE 1001
 #define IDC_AV 1002
-#define IDC_RELEASE 1003
 #define IDC_DOWNLOAD_PROGRESS 1004
 #define IDC_EXPCOMP 1005
 #define IDC_PICTURE 1006
@@ -26,7 +26,6 @@
 #define IDC_FLASH 1017
 #define IDC_PHOTOEFFECT 1018
 #define IDC_FLASHOUTPUT 1019
-#define IDC_PREVIEW 1028
 #define IDC_HISTOGRAM 1033
 #define IDC_COMMENT 1048
 #define IDC_ZOOM 1066
@@ -39,11 +38,8 @@
 #define IDC_AUTOBRACKET 1087
 
 // Progress windows.
-#define IDC_PROGRESS_TEXT 1084
 #define IDC_PROGRESS_PICTURE 1093
 #define IDC_PROGRESS_TEXT2 1128
-#define IDC_PROGRESS_BAR 1045
-#define IDC_PROGRESS_CANCEL 1038
 
 // About box.
 #define IDC_ABOUT_LINK 1075
@@ -76,8 +72,6 @@
 #define ID_PHOTOBOOTH_SETUP_WIZARD 32898
 #define IDC_PHOTOBOOTH_SETUP_WIZARD 1354
 #define ID_LOAD_PHOTOBOOTH_SETTINGS 32854
-#define ID_DISPLAY_GRID 131
-#define ID_FULL_SCREEN 133
 #define ID_REGISTER_STI 143
 #define ID_UNREGISTER_STI 144
 #define ID_REFRESH 145
@@ -110,8 +104,6 @@
 #define ID_EDIT_IMAGE 154
 #define ID_DELETE_IMAGE 157
 #define ID_RENAME_IMAGE 197
-#define ID_PREVIOUS_IMAGE 1080
-#define ID_NEXT_IMAGE 1081
 #define ID_IMAGE_PREVIEW 137
 #define ID_TIME_LAPSE 156
 
@@ -130,6 +122,5 @@
 #define ID_HISTOGRAM_RED 164
 #define ID_HISTOGRAM_GREEN 165
 #define ID_HISTOGRAM_BLUE 166
-#define ID_EMAIL_SERVER_SETTINGS 32913
 #define ID_EDIT_QR_CODE 32920
 #define ID_SEND_EMAILS 32957

@@ -1,6 +1,6 @@
 #include "config/OutputSettingsDlg.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "config/OutputSettingsBlocks.h"
 #include "platform/mfc/ddx.h"
 #include "platform/user/controls.h"

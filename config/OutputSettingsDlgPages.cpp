@@ -1,5 +1,5 @@
 // The hub's page buttons: each page gets a copy of the hub's values and gives them back only on OK.
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "config/AnimatedGifSettingsDialog.h"
 #include "config/CopyJpegOutputSettings.h"
 #include "config/EmailSettingsDlg.h"

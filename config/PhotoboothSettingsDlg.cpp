@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/MyQuilletApp.h"
+#include "config/AppPrinterSettings.h"
 #include "config/EditCaptionDlg.h"
 #include "config/FontDescription.h"
 #include "config/PhotoboothProfilesDlg.h"
@@ -352,7 +352,7 @@ void CPhotoboothSettingsDlg::OnLoadSettings() {
   }
   m_nInactivityTimeout = static_cast<int>(static_cast<DWORD>(m_settings.m_nPhotoboothInactivityTimeout));
   if (result.hasPrinter)
-    if (CMyQuilletApp* app = GetMyQuilletApp())
+    if (AppPrinterSettings* app = GetAppPrinterSettings())
       app->SetPrinterSettings(result.printer.devMode.data(), static_cast<DWORD>(result.printer.devMode.size()),
                               result.printer.devNames.data(), static_cast<DWORD>(result.printer.devNames.size()));
   if (result.layoutChangedWarning) ShowLayoutChangedWarning(m_hWnd);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/mfc/dialog.h"
 
 #define IDD_PHOTOBOOTH_SETTINGS 208

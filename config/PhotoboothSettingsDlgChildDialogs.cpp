@@ -1,7 +1,7 @@
 // The photobooth settings dialog's own child dialogs: the custom-layout editor behind 1200 and
 // the output and sharing settings behind 1141.
-#include "app/LayoutEditorOpeners.h"
-#include "app/MyQuilletApp.h"
+#include "config/AppPrinterSettings.h"
+#include "config/LayoutEditorOpeners.h"
 #include "config/OutputSettingsDlg.h"
 #include "config/PhotoboothSettingsDlg.h"
 #include "platform/user/messagebox.h"
@@ -56,7 +56,7 @@ void CPhotoboothSettingsDlg::OnCustomLayout() {
     return;
   }
   // A printer changed inside the editor lasts only when the editor ends with OK.
-  CMyQuilletApp* app = GetMyQuilletApp();
+  AppPrinterSettings* app = GetAppPrinterSettings();
   BYTE* devMode = nullptr;
   BYTE* devNames = nullptr;
   DWORD devModeSize = 0, devNamesSize = 0;

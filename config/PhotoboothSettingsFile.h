@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/mfc/cstring.h"
 
 class XmlNode;

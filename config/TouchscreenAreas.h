@@ -2,8 +2,8 @@
 // actions in list order, the screens an action is offered on, and when two areas overlap.
 #pragma once
 
-#include "app/SettingsStore.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/SettingsStore.h"
+#include "settings/TouchActionTable.h"
 
 /// The editors' "show all" screen: no screen image, every used area drawn.
 const int kTouchScreenAll = 0;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/win32/windef.h"
 
 // Commands of the preview's keys (accelerator table 254).

@@ -3,7 +3,7 @@
 // password. It edits copies; the opener takes them back after IDOK.
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/mfc/dialog.h"
 
 #define IDD_TOUCHSCREEN_SETTINGS 215

@@ -1,6 +1,6 @@
 #include "photobooth/BoothCommands.h"
 
-#include "app/Resource.h"
+#include "photobooth/BoothResource.h"
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 

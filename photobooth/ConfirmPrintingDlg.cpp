@@ -3,13 +3,13 @@
 #include <ctime>
 #include <string>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "keyboard/KeyboardDialog.h"
 #include "keyboard/KeyboardLayout.h"
 #include "keyboard/KeyboardResource.h"
 #include "keyboard/MyMessageBox.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/windowdc.h"
@@ -181,7 +181,7 @@ int CConfirmPrintingDlg::TouchedAction(CPoint point) const {
 BOOL CConfirmPrintingDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (!m_pBoothWindow) {
-    CMyQuilletView* view = GetMainView();
+    BoothView* view = GetMainBoothView();
     if (view) m_pBoothWindow = view->BoothWindow();
   }
   m_pBackground = LoadBackground(m_strBackgroundPath);

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/mfc/afxwin.h"
 #include "sharing/ShareSettings.h"
 #include "support/PipSession.h"

@@ -1,6 +1,7 @@
 // The confirm screen's shares: the channel settings mapped onto what the sharing station needs.
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "photobooth/ConfirmPrintingDlg.h"
+#include "photobooth/StatusCommand.h"
 #include "sharing/MmsTransport.h"
 #include "sharing/UploadDlg.h"
 #include "support/ProgramGlobals.h"
@@ -12,6 +13,7 @@ ShareSettings BuildShareSettings(int kind, const ViewSettings& s, const CString&
   share.photoPath = photoPath;
   // The station's pictures are booth screens too: the booth window's command hears of them.
   share.statusCommand = g_strPhotoboothStatusCmd;
+  share.runStatusCommand = RunStatusCommand;
   // A print from the station gets the camera-to-printer conversion that booth prints get.
   if (s.m_bEnablePrinterColourManagement) {
     share.iccInputProfile = g_strCameraProfile;

@@ -4,8 +4,9 @@
 
 #include <ctime>
 
-#include "app/MyQuilletView.h"
-#include "app/Resource.h"
+#include "camera/CameraMessages.h"
+#include "photobooth/BoothView.h"
+#include "photobooth/BoothResource.h"
 #include "keyboard/KeyboardResource.h"
 #include "photobooth/BoothCommands.h"
 #include "photobooth/TransparentOverlayDlg.h"
@@ -68,8 +69,8 @@ void SetEdgeGestures(HWND window, BOOL disable) {
 
 LONGLONG (*CFullscreenDlg::s_pfnNow)() = SecondsSince1970;
 
-CFullscreenDlg::CFullscreenDlg(CMyQuilletView* view, int mode)
-    : CDialog(IDD_FULLSCREEN, view), m_pView(view), m_nMode(mode), m_bPhotoboothMode(mode != 0) {
+CFullscreenDlg::CFullscreenDlg(BoothView* view, int mode)
+    : CDialog(IDD_FULLSCREEN, view ? view->ViewWindow() : nullptr), m_pView(view), m_nMode(mode), m_bPhotoboothMode(mode != 0) {
   RegisterFullscreenTemplate();
 }
 
@@ -167,7 +168,7 @@ BOOL CFullscreenDlg::PreTranslateMessage(MSG* msg) {
 
 BOOL CFullscreenDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   switch (id) {
     case ID_FULL_SCREEN:
       EndDialog(2);
@@ -243,14 +244,14 @@ BOOL CFullscreenDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFullscreenDlg::OnColourStart(int colourMode) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view->m_pCamera || view->m_bBusy || !view->m_bPhotoboothActive || view->m_nShotsLeft >= 0) return;
   view->m_nPhotoboothBW = colourMode;
   view->OnPhotoboothShot();
 }
 
 void CFullscreenDlg::OnToning(int hueStep, int saturationStep) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view->m_bPhotoboothActive || !IsReadyScreen() || view->m_nPhotoboothBW != 2) return;
   view->m_nPhotoboothToningHue = ((view->m_nPhotoboothToningHue + hueStep) % 360 + 360) % 360;
   int saturation = view->m_nPhotoboothToningSaturation + saturationStep;
@@ -262,7 +263,7 @@ void CFullscreenDlg::OnToning(int hueStep, int saturationStep) {
 }
 
 void CFullscreenDlg::OnCropStep(int step) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view->m_bPhotoboothActive) return;
   int crop = view->m_nPhotoboothEvfCrop + step;
   crop = crop < 0 ? 0 : (crop > 200 ? 200 : crop);
@@ -327,7 +328,7 @@ void CFullscreenDlg::OnTimer(UINT_PTR id) {
     m_strCornerText.Empty();
     Invalidate(FALSE);
   }
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (view && m_strCurrentScreen.Find("/ready", 1) >= 0 && view->m_nPhotoboothInactivityTimeout > 0 &&
       m_nLastActivity != 0 && now > m_nLastActivity + view->m_nPhotoboothInactivityTimeout) {
     m_bScreenChangeGuard = true;

@@ -15,8 +15,9 @@
 #include "photobooth/LiveViewKernels.h"
 
 #include "platform/mfc/afxwin.h"
+#include "sharing/ScreenSound.h"
 
-class CMyQuilletView;
+class BoothView;
 class CTransparentOverlayDlg;
 class FilterGraph;
 
@@ -36,7 +37,7 @@ class FilterGraph;
 class CFullscreenDlg : public CDialog {
  public:
   /// mode 1: started by the photobooth start command; 0: the view's Full Screen command.
-  CFullscreenDlg(CMyQuilletView* view, int mode);
+  CFullscreenDlg(BoothView* view, int mode);
   ~CFullscreenDlg() override;
 
   /// Shows a booth screen (a text in its place when the file is missing); the same path again
@@ -95,7 +96,7 @@ class CFullscreenDlg : public CDialog {
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  CMyQuilletView* m_pView;
+  BoothView* m_pView;
   int m_nMode;
   const bool m_bPhotoboothMode;
   CString m_strReadyScreen;
@@ -171,9 +172,9 @@ class CFullscreenDlg : public CDialog {
   void SetColourMode(int colourMode);
   void SelectProfileAndStart(int profile);
   /// Processing the last session again (reprint true: as a reprint); tests replace it.
-  static void (*s_pfnProcessAgain)(CMyQuilletView* view, bool reprint);
+  static void (*s_pfnProcessAgain)(BoothView* view, bool reprint);
   /// The fast reprint of the last saved page; tests replace it.
-  static void (*s_pfnFastReprint)(CMyQuilletView* view);
+  static void (*s_pfnFastReprint)(BoothView* view);
   static const char* s_pszIncorrectPassword;
 
   /// Seconds since 1970 (activity, redraw deadline, inactivity); tests replace it.
@@ -234,6 +235,3 @@ class CFullscreenDlg : public CDialog {
   HACCEL m_hAccel = nullptr;
   bool m_bNewComment = false;
 };
-
-/// Plays a wave file asynchronously; nothing when it does not exist.
-void PlayScreenSound(const char* path);

@@ -1,7 +1,7 @@
 // The countdown text, drawn on the see-through overlay window over the booth screen.
 #include <algorithm>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "photobooth/FullscreenDlg.h"
 #include "photobooth/TransparentOverlayDlg.h"
 

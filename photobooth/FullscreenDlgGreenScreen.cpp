@@ -1,13 +1,13 @@
 // Ctrl+G over the booth: the green-screen settings, whose live values key the live picture
 // while they are open.
-#include "app/MyQuilletView.h"
-#include "app/Resource.h"
+#include "photobooth/BoothView.h"
+#include "photobooth/BoothResource.h"
 #include "config/GreenscreenSettingsDlg.h"
 #include "photobooth/FullscreenDlg.h"
 #include "platform/user/messagebox.h"
 
 void CFullscreenDlg::OnGreenScreenValue(UINT message, WPARAM wParam, LPARAM lParam) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   // Values still queued when the dialog has ended would undo its result.
   if (!view || !m_bGreenScreenSettingsOpen) return;
   switch (message) {
@@ -33,7 +33,7 @@ void CFullscreenDlg::OnGreenScreenValue(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void CFullscreenDlg::OnGreenScreenSettings() {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view) return;
   if (!m_bPhotoboothMode) {
     view->OnMenuCommand(ID_DISPLAY_GRID);

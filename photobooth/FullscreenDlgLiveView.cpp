@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "camera/ViewfinderPixels.h"
 #include "photobooth/FullscreenDlg.h"
 #include "platform/gdi/blit.h"
@@ -60,7 +60,7 @@ void CFullscreenDlg::OnLiveViewFrame(const BYTE* jpeg, DWORD size, int rotation)
 bool CFullscreenDlg::IsLiveViewShown() const { return m_pView && m_pView->m_pCamera && m_bLiveView; }
 
 bool CFullscreenDlg::IsLiveViewAllowed() const {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view) return true;
   const CString& screen = m_strCurrentScreen;
   int shotsLeft = view->m_nShotsLeft;
@@ -136,7 +136,7 @@ void CFullscreenDlg::DrawLiveViewFrame() {
   m_bLiveFramePosted = false;
   if (!m_hWnd || !IsLiveViewAllowed()) return;
   LiveViewSettings settings;
-  if (CMyQuilletView* view = m_pView) {
+  if (BoothView* view = m_pView) {
     settings.key = GreenScreenKeyOf(*view);
     settings.cut3to2 = view->m_bPhotobooth3to2Crop != FALSE;
     settings.mirror = view->m_bPhotoboothMirrorLiveView != FALSE;
@@ -286,7 +286,7 @@ LiveRect CFullscreenDlg::PreviewPart(int width, int height) const {
 }
 
 CBitmap* CFullscreenDlg::BuildKeyedPreview(int width, int height) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view || view->m_images.empty() || width <= 0 || height <= 0) return nullptr;
   CString overlayPath = m_strOverlayPath;
   if (!view->m_bGreenScreenEnable) {

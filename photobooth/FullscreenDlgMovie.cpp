@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "photobooth/FullscreenDlg.h"
 #include "photobooth/TransparentOverlayDlg.h"
 #include "platform/dshow/filtergraph.h"

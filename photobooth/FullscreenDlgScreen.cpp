@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/MyQuilletView.h"
+#include "photobooth/BoothView.h"
 #include "photobooth/FullscreenDlg.h"
 #include "photobooth/StatusCommand.h"
 #include "photobooth/TransparentOverlayDlg.h"
-#include "platform/dshow/mmsystem.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/user/window.h"
 #include "platform/win32/codepage.h"
@@ -129,10 +128,6 @@ void DrawTextAt(CDC& dc, int x, int y, const CString& text, int pointSize, COLOR
 }
 
 }  // namespace
-
-void PlayScreenSound(const char* path) {
-  if (path && PathFileExistsA(path)) PlaySound(path, nullptr, SND_ASYNC | SND_FILENAME);
-}
 
 CString CFullscreenDlg::FallbackText(const CString& path) {
   for (const FallbackRow& row : kFallbackTexts) {

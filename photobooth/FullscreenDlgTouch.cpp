@@ -1,14 +1,14 @@
 // The booth window's touch actions: what a click or tap does in each touch mode, the actions
 // themselves, the keys of table 135 that run them, the exit password and the exposure keys.
-#include "app/MyQuilletView.h"
-#include "app/SettingsStore.h"
+#include "photobooth/BoothView.h"
+#include "settings/SettingsStore.h"
 #include "keyboard/KeyboardDialog.h"
 #include "keyboard/KeyboardGlobals.h"
 #include "keyboard/KeyboardLayout.h"
 #include "keyboard/MyMessageBox.h"
 #include "photobooth/BoothCommands.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/user/input.h"
 #include "support/ProgramGlobals.h"
 
@@ -16,14 +16,14 @@ namespace {
 
 int ClampCopies(int copies, int highest) { return copies < 1 ? 1 : (copies > highest ? highest : copies); }
 
-void StartProcessingAgain(CMyQuilletView* view, bool reprint) { view->StartPhotoboothProcessingIfReady(reprint); }
+void StartProcessingAgain(BoothView* view, bool reprint) { view->StartPhotoboothProcessingIfReady(reprint); }
 
-void StartFastReprint(CMyQuilletView* view) { view->StartReprint(); }
+void StartFastReprint(BoothView* view) { view->StartReprint(); }
 
 }  // namespace
 
-void (*CFullscreenDlg::s_pfnProcessAgain)(CMyQuilletView* view, bool reprint) = StartProcessingAgain;
-void (*CFullscreenDlg::s_pfnFastReprint)(CMyQuilletView* view) = StartFastReprint;
+void (*CFullscreenDlg::s_pfnProcessAgain)(BoothView* view, bool reprint) = StartProcessingAgain;
+void (*CFullscreenDlg::s_pfnFastReprint)(BoothView* view) = StartFastReprint;
 const char* CFullscreenDlg::s_pszIncorrectPassword = "Incorrect password";
 
 void CFullscreenDlg::OnTouchClick(UINT flags, CPoint point) {
@@ -31,7 +31,7 @@ void CFullscreenDlg::OnTouchClick(UINT flags, CPoint point) {
     EndDialog(2);
     return;
   }
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view) return;
   int mode = view->m_nPhotoboothUseMouseToTrigger;
   CRect client;
@@ -74,7 +74,7 @@ void CFullscreenDlg::OnRButtonDown(UINT flags, CPoint point) {
 }
 
 bool CFullscreenDlg::RunTouchAction(int code) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!m_bPhotoboothMode || !view) return false;
   bool ready = IsReadyScreen();
   if (int copies = TouchActionCopies(code)) {
@@ -203,7 +203,7 @@ void CFullscreenDlg::OnExitRequest() {
 }
 
 void CFullscreenDlg::OnExposureStep(bool pageUp) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (!view || !IsReadyScreen()) return;
   CString exposureMode;
   if (view->m_cbExpMode.m_hWnd && view->m_cbExpMode.GetCurSel() >= 0)
@@ -221,7 +221,7 @@ void CFullscreenDlg::OnExposureStep(bool pageUp) {
 }
 
 BOOL CFullscreenDlg::OnTouchCommand(UINT id) {
-  CMyQuilletView* view = m_pView;
+  BoothView* view = m_pView;
   if (id >= ID_PHOTOBOOTH_PROFILE_1_START && id <= ID_PHOTOBOOTH_PROFILE_8_START) {
     // The keys skip the ready-screen test of the taps; arming keeps its own guard.
     SelectProfileAndStart(static_cast<int>(id - ID_PHOTOBOOTH_PROFILE_1_START) + 1);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 #include "platform/win32/windef.h"
 
 /// A part of a picture: left, top, width and height in pixels.

@@ -3,10 +3,10 @@
 #include <ctime>
 #include <exception>
 
-#include "app/MyQuilletView.h"
-#include "app/PhotoboothEffects.h"
-#include "app/ProgressDlg2.h"
-#include "app/ViewMessages.h"
+#include "photobooth/BoothView.h"
+#include "photobooth/PhotoboothEffects.h"
+#include "photobooth/ProgressDlg2.h"
+#include "photobooth/BoothMessages.h"
 #include "camera/CameraNaming.h"
 #include "keyboard/KeyboardDialog.h"
 #include "photobooth/AnimatedGif.h"
@@ -29,6 +29,9 @@
 #include "support/TextTemplate.h"
 
 namespace {
+
+/// The window's handle; NULL without a window.
+HWND HandleOf(CWnd* window) { return window ? window->m_hWnd : nullptr; }
 
 LONGLONG SystemNow() { return static_cast<LONGLONG>(time(nullptr)); }
 void SystemSleep(DWORD milliseconds) { Sleep(milliseconds); }
@@ -74,7 +77,7 @@ int (*PhotoboothProcessingWorker::s_pfnStartPage)(HDC) = StartPage;
 LONGLONG (*PhotoboothProcessingWorker::s_pfnNow)() = SystemNow;
 void (*PhotoboothProcessingWorker::s_pfnSleep)(DWORD) = SystemSleep;
 
-PhotoboothProcessingWorker::PhotoboothProcessingWorker(CMyQuilletView& view, bool reprint)
+PhotoboothProcessingWorker::PhotoboothProcessingWorker(BoothView& view, bool reprint)
     : m_view(view), m_s(static_cast<const ViewSettings&>(view)), m_bReprint(reprint) {
   m_pBooth = view.BoothWindow();
   if (m_pBooth) {
@@ -119,8 +122,8 @@ PhotoboothProcessingWorker::~PhotoboothProcessingWorker() {
 }
 
 void PhotoboothProcessingWorker::RunOnView(const std::function<void()>& call) {
-  if (m_view.m_hWnd)
-    m_view.SendMessage(WM_RUN_ON_VIEW, 0, reinterpret_cast<LPARAM>(&call));
+  CWnd* view = m_view.ViewWindow();
+  if (view && view->m_hWnd) view->SendMessage(WM_RUN_ON_VIEW, 0, reinterpret_cast<LPARAM>(&call));
 }
 
 int PhotoboothProcessingWorker::PreviewTicks() const { return m_view.m_nPreviewTicks.load(); }
@@ -131,7 +134,9 @@ void PhotoboothProcessingWorker::WaitForProgressWindow() {
   while (!m_pProgress->GetOpenWindow() && !m_view.m_bProcessingProgressEnded.load()) s_pfnSleep(100);
 }
 
-void PhotoboothProcessingWorker::PlaceProgressWindow() { PlaceProgressWindow(m_view, m_pProgress); }
+void PhotoboothProcessingWorker::PlaceProgressWindow() {
+  if (CWnd* view = m_view.ViewWindow()) PlaceProgressWindow(*view, m_pProgress);
+}
 
 void PhotoboothProcessingWorker::PlaceProgressWindow(CWnd& view, CProgressDlg2* progress) {
   if (!progress || progress->m_nVerticalPos < 0 || !view.m_hWnd) return;
@@ -159,11 +164,11 @@ void PhotoboothProcessingWorker::ShowScreen(const char* name) {
 }
 
 CWnd* PhotoboothProcessingWorker::CoveringWindow() const {
-  return m_pCovering ? m_pCovering : static_cast<CWnd*>(&m_view);
+  return m_pCovering ? m_pCovering : m_view.ViewWindow();
 }
 
 void PhotoboothProcessingWorker::RunStatusCommandFor(const CString& path) {
-  CWnd* parent = m_pBooth ? static_cast<CWnd*>(m_pBooth) : static_cast<CWnd*>(&m_view);
+  CWnd* parent = m_pBooth ? static_cast<CWnd*>(m_pBooth) : m_view.ViewWindow();
   RunStatusCommand(parent, g_strPhotoboothStatusCmdXML, path);
 }
 
@@ -231,9 +236,9 @@ void PhotoboothProcessingWorker::Run() {
       }
     }
   } catch (const TextError& error) {
-    ReportPrintError(m_view.m_hWnd, error.text);
+    ReportPrintError(HandleOf(m_view.ViewWindow()), error.text);
   } catch (...) {
-    ReportPrintError(m_view.m_hWnd, "");
+    ReportPrintError(HandleOf(m_view.ViewWindow()), "");
   }
   // 15.
   if (printer) DeleteDC(printer);
@@ -539,7 +544,7 @@ void PhotoboothProcessingWorker::MakeGif() {
   g.evfCrop = m_s.m_nPhotoboothEvfCrop;
   g.liveViewWidth = m_nLiveViewWidth;
   g.liveViewHeight = m_nLiveViewHeight;
-  g.parent = m_pBooth ? m_pBooth->m_hWnd : m_view.m_hWnd;
+  g.parent = m_pBooth ? m_pBooth->m_hWnd : HandleOf(m_view.ViewWindow());
   m_strGifPath = CreatePhotoboothGifs(g, m_gifFrames);
   if (!m_strGifPath.IsEmpty()) {
     CString gif = m_strGifPath;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/SettingsStore.h"
-#include "app/TVNImage.h"
+#include "settings/SettingsStore.h"
+#include "support/TVNImage.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/collections.h"
@@ -22,7 +22,7 @@ constexpr const char kShareCopyPrefix[] = "tavorin-share";
 
 struct PhotoboothSessionRecord;
 
-class CMyQuilletView;
+class BoothView;
 class CFullscreenDlg;
 class CProgressDlg2;
 
@@ -64,7 +64,7 @@ using KeyboardInputScreen =
 class PhotoboothProcessingWorker {
  public:
   /// Takes the session and settings from the view; on the UI thread.
-  PhotoboothProcessingWorker(CMyQuilletView& view, bool reprint);
+  PhotoboothProcessingWorker(BoothView& view, bool reprint);
   ~PhotoboothProcessingWorker();
 
   /// The whole run, on the worker thread; it always ends by closing the progress window.
@@ -135,7 +135,7 @@ class PhotoboothProcessingWorker {
   void SaveJpeg(PipSession& image, const CString& path);
   void FinishRun();
 
-  CMyQuilletView& m_view;
+  BoothView& m_view;
   ViewSettings m_s;
   CFullscreenDlg* m_pBooth = nullptr;
   CWnd* m_pCovering = nullptr;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/DataFiles.h"
-#include "app/MyQuilletView.h"
-#include "app/Resource.h"
+#include "support/DataFiles.h"
+#include "photobooth/BoothView.h"
+#include "photobooth/BoothResource.h"
 #include "camera/CameraNaming.h"
 #include "photobooth/FolderPropPage.h"
 #include "photobooth/SetupWizardGenerator.h"
@@ -43,13 +43,13 @@ void DisplaySize(CWnd* parent, int& width, int& height) {
 
 }  // namespace
 
-bool RunPhotoboothSetupWizard(CMyQuilletView& view) {
+bool RunPhotoboothSetupWizard(BoothView& view) {
   CPrinterPropPage printerPage;
   printerPage.m_printerSetup = [&view](CWnd* parent) { view.OnPhotoboothPrinterSetup(parent); };
   CFolderPropPage folderPage;
   CUiPropPage uiPage;
   uiPage.m_b3to2 = view.m_bPhotobooth3to2Crop;
-  CPropertySheet sheet("Photobooth Setup Wizard", &view);
+  CPropertySheet sheet("Photobooth Setup Wizard", view.ViewWindow());
   sheet.AddPage(&printerPage);
   sheet.AddPage(&folderPage);
   sheet.AddPage(&uiPage);
@@ -76,7 +76,7 @@ bool RunPhotoboothSetupWizard(CMyQuilletView& view) {
   {
     CWaitCursor wait;
     int width = 0, height = 0;
-    DisplaySize(&view, width, height);
+    DisplaySize(view.ViewWindow(), width, height);
     CSetupWizardGenerator generator(width, height, ArialOf(280), ArialOf(160));
     CString buttons = FindDataFile("PhotoboothImages/buttons");
     generator.m_strButtonDir = buttons.IsEmpty() ? CString() : buttons + "/";
@@ -88,7 +88,8 @@ bool RunPhotoboothSetupWizard(CMyQuilletView& view) {
       return false;
     };
     made = generator.Generate(options, folderPage.m_strFolder, view);
-    if (!made && !saverReported) ::MessageBoxA(view.m_hWnd, generator.m_strError, "Tavorin", MB_OK | MB_ICONERROR);
+    if (!made && !saverReported)
+      ::MessageBoxA(view.ViewWindow()->m_hWnd, generator.m_strError, "Tavorin", MB_OK | MB_ICONERROR);
   }
   if (!made) return false;
   // The booth window takes its screens from here.
@@ -105,11 +106,11 @@ bool RunPhotoboothSetupWizard(CMyQuilletView& view) {
   CString done = CString("All done. The photo booth images folder where screen and layout images are stored is:\n") +
                  folderPage.m_strFolder + "\n\nPhotos taken today will be saved in:\n" + photos +
                  "\n\nPlease select \"Photobooth Settings...\" from the File menu if you wish to edit the settings.";
-  ::MessageBoxA(view.m_hWnd, done, "Tavorin", MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxA(view.ViewWindow()->m_hWnd, done, "Tavorin", MB_OK | MB_ICONINFORMATION);
 
   if (options.email && (view.m_strPhotoboothEmailHost.IsEmpty() || view.m_strPhotoboothEmailUsername.IsEmpty() ||
                         view.m_strPhotoboothEmailPassword.IsEmpty())) {
-    if (::MessageBoxA(view.m_hWnd,
+    if (::MessageBoxA(view.ViewWindow()->m_hWnd,
                       "The email server settings have not been setup. Do you wish to set them up now?\n\n(They can be "
                       "setup later by selecting File->Email Server Settings... if you wish to do this later).",
                       "Tavorin", MB_YESNO | MB_ICONQUESTION) == IDYES) {

@@ -2,8 +2,8 @@
 // three pages, then the new booth folder made for the display this program runs on.
 #pragma once
 
-class CMyQuilletView;
+class BoothView;
 class CPropertySheet;
 
 /// Runs the wizard over the view; true when a booth folder was made.
-bool RunPhotoboothSetupWizard(CMyQuilletView& view);
+bool RunPhotoboothSetupWizard(BoothView& view);

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 #include "config/PhotoboothSettingsFile.h"
 #include "keyboard/KeyboardGlobals.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/polyimage/polyimage.h"
 #include "camera/CameraNaming.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/mfc/cstring.h"
 
 /// What the wizard's pages chose.

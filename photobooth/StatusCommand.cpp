@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/user/messagebox.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/process.h"

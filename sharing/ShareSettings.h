@@ -8,6 +8,12 @@
 #include "sharing/EmailTransport.h"
 #include "sharing/SharedPhoto.h"
 
+class CWnd;
+
+/// Starts the booth's status command for a new status picture; boxes about a failure are owned
+/// by `parent`. The booth hands its own runner in, so the station needs nothing of the booth.
+using StatusCommandRunner = void (*)(CWnd* parent, const char* commandLine, const char* status);
+
 /// What a share does (the screen's constructor argument).
 enum ShareKind { ShareFacebook = 0, ShareEmail = 1, SharePrint = 2, ShareTwitter = 3, ShareMms = 4 };
 
@@ -42,6 +48,7 @@ struct MmsShareSettings {
 struct ShareSettings {
   CString imagesFolder;   // status pictures "<folder>/<key>.jpg" and their sounds
   CString statusCommand;  // the booth's status command line; empty: none
+  StatusCommandRunner runStatusCommand = nullptr;  // runs statusCommand; null: it is not run
   CString photoPath;      // the photo to share or print
   SharedPhotoSettings image;  // crop, size limit and rotation of the shared copy (the kind's own)
 

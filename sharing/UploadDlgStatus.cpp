@@ -5,13 +5,12 @@
 #include <vector>
 #include <string>
 
-#include "photobooth/FullscreenDlg.h"
-#include "photobooth/StatusCommand.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/user/window.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/files.h"
 #include "platform/win32/thread.h"
+#include "sharing/ScreenSound.h"
 #include "sharing/UploadDlg.h"
 #include "support/PipSession.h"
 
@@ -128,7 +127,7 @@ void CUploadDlg::DoDrawStatus(const CString& path, bool playSound) {
     if (path == m_strStatusPath) return;
   }
   if (playSound && path.GetLength() >= 5) PlayScreenSound(path.Left(path.GetLength() - 4) + ".wav");
-  RunStatusCommand(this, m_share.statusCommand, path);
+  if (m_share.runStatusCommand) m_share.runStatusCommand(this, m_share.statusCommand, path);
 
   CRect client(0, 0, 0, 0);
   if (m_hWnd) GetClientRect(&client);

@@ -34,7 +34,7 @@
 
 #include "bench/common/BenchDesktop.h"
 #include "ipc/TavorinIPC.h"
-#include "platform/tavorinlib/TavorinLib.h"
+#include "tools/tavorinlib/TavorinLib.h"
 #include "platform/win32/windef.h"
 
 #include <gphoto2/gphoto2.h>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 #include "platform/polyimage/polyimage.h"
 #include "support/Toning.h"
 

@@ -1,4 +1,4 @@
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 
 #include <gtest/gtest.h>
 

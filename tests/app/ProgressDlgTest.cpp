@@ -4,8 +4,8 @@
 #include "AppTestSupport.h"
 #include "app/BitmapFile.h"
 #include "app/ProgressDlg.h"
-#include "app/ProgressDlg2.h"
 #include "app/Resource.h"
+#include "photobooth/ProgressDlg2.h"
 #include "platform/mfc/dialogscript.h"
 #include "platform/win32/thread.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "keyboard/KeyboardGlobals.h"
 #include "platform/user/messagebox.h"
 #include "platform/win32/folders.h"

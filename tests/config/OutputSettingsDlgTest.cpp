@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "config/AnimatedGifSettingsDialog.h"
 #include "config/CopyJpegOutputSettings.h"
 #include "config/EmailSettingsDlg.h"

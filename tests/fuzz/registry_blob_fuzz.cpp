@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/MyQuilletApp.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
 #include "support/LogFontHex.h"

@@ -5,7 +5,7 @@
 #include "keyboard/KeyboardDialog.h"
 #include "keyboard/KeyboardResource.h"
 #include "keyboard/MyMessageBox.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/mfc/dialogscript.h"
 #include "sharing/UploadDlg.h"
 #include "support/ImageGIF.h"

@@ -11,7 +11,7 @@
 #include "camera/Camera.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/mfc/dialogscript.h"
 #include "tests/photobooth/BoothTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "keyboard/MyMessageBox.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "photobooth/FullscreenDlg.h"
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 #include "platform/mfc/dialogscript.h"
 #include "support/ProgramGlobals.h"
 #include "tests/photobooth/BoothTestSupport.h"
@@ -44,9 +44,9 @@ class FullscreenDlgTouchTest : public ViewTestBase {
     for (PhotoboothTouchscreenButton& area : m_view->m_touchscreenButtons) area = {};
     s_processAgain.clear();
     CFullscreenDlg::s_pfnNow = [] { return static_cast<LONGLONG>(1000000); };
-    CFullscreenDlg::s_pfnProcessAgain = [](CMyQuilletView*, bool reprint) { s_processAgain.push_back(reprint); };
+    CFullscreenDlg::s_pfnProcessAgain = [](BoothView*, bool reprint) { s_processAgain.push_back(reprint); };
     // A fast reprint is a reprint too.
-    CFullscreenDlg::s_pfnFastReprint = [](CMyQuilletView*) { s_processAgain.push_back(true); };
+    CFullscreenDlg::s_pfnFastReprint = [](BoothView*) { s_processAgain.push_back(true); };
   }
   void TearDown() override {
     if (m_booth) {

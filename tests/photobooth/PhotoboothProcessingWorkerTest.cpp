@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "app/MyQuilletView.h"
-#include "app/ProgressDlg2.h"
+#include "photobooth/ProgressDlg2.h"
 #include "app/Resource.h"
 #include "app/ViewMessages.h"
 #include "photobooth/ConfirmPrintingDlg.h"

@@ -1,4 +1,4 @@
-#include "photobooth/TouchActionTable.h"
+#include "settings/TouchActionTable.h"
 
 #include <gtest/gtest.h>
 

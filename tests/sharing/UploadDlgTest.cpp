@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "UploadDlgTestSupport.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "support/ProgramGlobals.h"
 #include "platform/user/message.h"
@@ -278,4 +278,40 @@ TEST_F(UploadDlgTest, TheShareOfTheSettingsRunsTheStatusCommandAndColourManagesI
   g_bPhotoboothStatusCmdEnable = savedEnable;
   g_strPhotoboothStatusCmd = savedCommand;
   g_strCameraProfile = savedCamera;
+}
+
+namespace {
+
+std::vector<std::string> g_statusHeard;
+std::vector<CWnd*> g_statusParents;
+
+void RecordStatusCommand(CWnd* parent, const char* commandLine, const char* status) {
+  g_statusParents.push_back(parent);
+  g_statusHeard.push_back(std::string(commandLine) + " " + status);
+}
+
+}  // namespace
+
+TEST_F(UploadDlgTest, TheStatusCommandRunsOnlyThroughTheRunnerItsOpenerHandsIn) {
+  for (bool runner : {true, false}) {
+    SCOPED_TRACE(runner ? "runner" : "none");
+    g_statusHeard.clear();
+    g_statusParents.clear();
+    CUploadDlg dialog(nullptr, ShareEmail);
+    Fill(dialog);
+    dialog.m_share.photoPath = (dir_ + "/missing.jpg").c_str();
+    dialog.m_share.statusCommand = "status-command";
+    dialog.m_share.runStatusCommand = runner ? RecordStatusCommand : nullptr;
+    AnswerKeyboard("guest@example.com");
+    RunScreenToTheEnd();
+    EXPECT_EQ(dialog.DoModal(), 1);
+    if (runner) {
+      const std::string last = "status-command " + dir_ + "/images/email_error.jpg";
+      ASSERT_FALSE(g_statusHeard.empty());
+      EXPECT_EQ(g_statusHeard.back(), last);
+      for (CWnd* parent : g_statusParents) EXPECT_EQ(parent, &dialog) << "the screen owns the command's boxes";
+    } else {
+      EXPECT_TRUE(g_statusHeard.empty());
+    }
+  }
 }

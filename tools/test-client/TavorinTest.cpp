@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/tavorinlib/TavorinLib.h"
+#include "tools/tavorinlib/TavorinLib.h"
 #include "platform/win32/codepage.h"
 #include "tools/test-client/TavorinTest.h"
 

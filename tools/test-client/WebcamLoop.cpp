@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/tavorinlib/TavorinLib.h"
+#include "tools/tavorinlib/TavorinLib.h"
 #include "platform/win32/codepage.h"
 #include "tools/test-client/TavorinTest.h"
 

@@ -21,7 +21,7 @@
 #include "app/AboutDlg.h"
 #include "app/ImagePreviewDlg.h"
 #include "app/ProgressDlg.h"
-#include "app/ProgressDlg2.h"
+#include "photobooth/ProgressDlg2.h"
 #include "app/RenameImageDlg.h"
 #include "app/Resource.h"
 #include "camera/CameraSelectionDlg.h"

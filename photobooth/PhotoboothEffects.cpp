@@ -1,9 +1,9 @@
-#include "app/PhotoboothEffects.h"
+#include "photobooth/PhotoboothEffects.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/gdi/wingdi.h"
 #include "support/Toning.h"
 

@@ -1,7 +1,7 @@
-#include "app/ProgressDlg2.h"
+#include "photobooth/ProgressDlg2.h"
 
-#include "app/Resource.h"
-#include "app/ViewMessages.h"
+#include "photobooth/BoothMessages.h"
+#include "photobooth/BoothResource.h"
 #include "platform/mfc/dialogshow.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/tavorinlib/TavorinLib.h"
+#include "tools/tavorinlib/TavorinLib.h"
 
 #include <cstring>
 

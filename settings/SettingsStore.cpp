@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/DataFiles.h"
+#include "support/DataFiles.h"
 #include "camera/CameraNaming.h"
 #include "platform/mfc/gdiobjects.h"
 #include "platform/user/messagebox.h"
@@ -16,6 +16,9 @@
 #include "printlayout/PresetPrintLayoutsDlg.h"
 #include "support/PipSession.h"
 #include "support/ProgramGlobals.h"
+
+// The maker's site: the About box's link and the default QR-code text.
+const char kMakerWebSite[] = "https://www.morvanesystems.com/";
 
 int g_nCustomNaming = 0;
 int g_nPhotoboothJpegSaveDPI = 300;

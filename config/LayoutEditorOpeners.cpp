@@ -1,4 +1,4 @@
-#include "app/LayoutEditorOpeners.h"
+#include "config/LayoutEditorOpeners.h"
 
 #include "config/EditCaptionDlg.h"
 #include "config/TemplateBrowserDlg.h"

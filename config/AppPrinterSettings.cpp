@@ -1,0 +1,5 @@
+#include "config/AppPrinterSettings.h"
+
+#include "platform/mfc/afxwin.h"
+
+AppPrinterSettings* GetAppPrinterSettings() { return dynamic_cast<AppPrinterSettings*>(AfxGetApp()); }
