@@ -544,3 +544,24 @@ TEST_F(CameraRoadTest, DeletingTheCameraWaitsForASlowDownloadStep) {
   EXPECT_TRUE(slow->m_stepDone) << "the camera was freed under its download thread";
   slow->Deleted();
 }
+
+TEST_F(CameraRoadTest, APhotoAnnouncedAfterALostAnswerWasReportedIsThatReleasesPhotoOnce) {
+  Connect(kSimPr);
+  ASSERT_TRUE(m_camera->SetSaveMode(1));
+  // The camera's answer to the release is lost: after a wait for its photo the release is
+  // reported as failed.
+  FailNext("PR_RC_Release", 0x0301);
+  m_camera->StartReleaseThread();
+  ASSERT_TRUE(m_sink->WaitFor(WM_RELEASE_ERROR, 1));
+  // Then the camera announces a photo: it is fetched and saved as that release's, not taken
+  // for a press of the camera's button that starts a new shot.
+  SimRaisePrEvent(0, prPTP_EVENT_CAMERA_RELEASE_ON);
+  ASSERT_TRUE(m_sink->WaitFor(WM_DISPLAY_JPEG, 1));
+  std::vector<Message> shot = m_sink->Messages();
+  ASSERT_EQ("ERROR EXIF SAVED JPEG", Kinds(shot));
+  EXPECT_EQ(Path("IMG_0001.JPG"), shot[2].text);
+  // Once: the next announcement is the camera's button again.
+  SimRaisePrEvent(0, prPTP_EVENT_CAMERA_RELEASE_ON);
+  ASSERT_TRUE(m_sink->WaitFor(WM_CAMERA_SHUTTER_PRESSED, 1));
+  EXPECT_EQ(1u, ListFolder(m_dir).size());
+}
