@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -66,10 +67,13 @@ class KeepCentred : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Resize || m_resizedByUser) return false;
-    // The program's own resizes arrive at once; the window system's come as its events.
+    const QSize size = static_cast<QResizeEvent*>(event)->size();
+    // The program's own resizes arrive at once; the window system's come as its events. A window
+    // manager also confirms the size the program gave when it maps the window: that is no user's.
     if (event->spontaneous()) {
-      m_resizedByUser = true;
+      if (size != m_programSize) m_resizedByUser = true;
     } else if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(m_hWnd))) {
+      m_programSize = size;
       dialog->KeepCentredOnResize();
     }
     return false;
@@ -77,6 +81,7 @@ class KeepCentred : public QObject {
 
  private:
   HWND m_hWnd;
+  QSize m_programSize;
   bool m_resizedByUser = false;
 };
 
@@ -109,10 +114,19 @@ BOOL CDialog::CreateDialogWindow(const DlgTemplate& dialogTemplate) {
 void CDialog::KeepCentredOnResize() {
   RECT placed{};
   if (m_bCentring || IsZoomed() || !::GetWindowRect(m_hWnd, &placed)) return;
-  if (placed.left != m_ptCentred.x || placed.top != m_ptCentred.y) return;
   m_bCentring = true;
-  CenterWindow();
-  if (::GetWindowRect(m_hWnd, &placed)) m_ptCentred = {placed.left, placed.top};
+  RECT work{};
+  if (placed.left == m_ptCentred.x && placed.top == m_ptCentred.y) {
+    CenterWindow();
+    if (::GetWindowRect(m_hWnd, &placed)) m_ptCentred = {placed.left, placed.top};
+  } else if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+    // A dialog placed elsewhere stays there, but growing never takes it off the free area.
+    const LONG width = placed.right - placed.left, height = placed.bottom - placed.top;
+    const LONG x = std::max(work.left, std::min(placed.left, work.right - width));
+    const LONG y = std::max(work.top, std::min(placed.top, work.bottom - height));
+    if (x != placed.left || y != placed.top)
+      ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   m_bCentring = false;
 }
 
