@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
 #include "tests/camera/PtpipTestCamera.h"
+#include "tests/e2e/CameraPhotos.h"
 #include "tests/e2e/E2eProcess.h"
 
 namespace {
@@ -28,25 +29,6 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
-}
-
-// A JPEG without its leading marker segments (APP0 to APP15, comments): its image data.
-std::string ImageData(const std::string& jpeg) {
-  size_t pos = 2;
-  while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
-    unsigned char marker = static_cast<unsigned char>(jpeg[pos + 1]);
-    if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) break;
-    pos += 2 + (static_cast<unsigned char>(jpeg[pos + 2]) << 8 | static_cast<unsigned char>(jpeg[pos + 3]));
-  }
-  return pos < jpeg.size() ? jpeg.substr(pos) : std::string();
-}
-
-std::vector<std::string> Jpegs(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-    if (entry.path().extension() == ".JPG") found.push_back(entry.path().string());
-  return found;
 }
 
 std::string SavedPath(const ClientRun& run) {
@@ -189,6 +171,16 @@ void SetProgramText(TestDesktop& desktop, const char* name, const std::string& t
   SetProgramValue(desktop, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
+// The program on the test camera, connected, with the automatic reconnection on.
+void ConnectReconnecting(TestDesktop& desktop, const PtpipTestCamera& camera) {
+  SetProgramDword(desktop, "AutoReconnect", 1);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+}
+
 int Frames(const PtpipTestCamera& camera) {
   std::string answer = camera.Control("frames");
   return answer.rfind("frames ", 0) == 0 ? std::atoi(answer.c_str() + 7) : -1;
@@ -199,12 +191,7 @@ TEST(RealCameraReconnectRoadTest, LiveViewRunsAgainAfterAnUnplugAndPlug) {
   PtpipTestCamera camera;
   ASSERT_TRUE(camera.Running());
   TestDesktop desktop;
-  SetProgramDword(desktop, "AutoReconnect", 1);
-  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
-  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
-  ASSERT_TRUE(desktop.Start());
-  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
-  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectReconnecting(desktop, camera));
   ASSERT_EQ(desktop.Client({"-v", "1", "-n"}).exitCode, 0);
   ASSERT_TRUE(WaitUntil([&] { return Frames(camera) > 5; })) << camera.Log();
   ASSERT_EQ(camera.Control("unplug"), "ok");
@@ -224,12 +211,7 @@ TEST(RealCameraOpeningTest, ACameraStalledWhileOpeningHoldsUpNeitherTheChannelNo
   PtpipTestCamera camera;
   ASSERT_TRUE(camera.Running());
   TestDesktop desktop;
-  SetProgramDword(desktop, "AutoReconnect", 1);
-  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
-  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
-  ASSERT_TRUE(desktop.Start());
-  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
-  ASSERT_EQ(desktop.Client({"-C", "1", "-n"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectReconnecting(desktop, camera));
   ASSERT_EQ(camera.Control("unplug"), "ok");
   ASSERT_TRUE(WaitUntil([&] { return Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: \n"); }));
   ASSERT_EQ(camera.Control("fault stall 1002"), "ok");

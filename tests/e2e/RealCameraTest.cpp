@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
 #include "tests/camera/PtpipTestCamera.h"
+#include "tests/e2e/CameraPhotos.h"
 #include "tests/e2e/E2eProcess.h"
 
 namespace {
@@ -22,25 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A JPEG without its leading marker segments (APP0 to APP15, comments): its image data.
-std::string ImageData(const std::string& jpeg) {
-  size_t pos = 2;
-  while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
-    unsigned char marker = static_cast<unsigned char>(jpeg[pos + 1]);
-    if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) break;
-    pos += 2 + (static_cast<unsigned char>(jpeg[pos + 2]) << 8 | static_cast<unsigned char>(jpeg[pos + 3]));
-  }
-  return pos < jpeg.size() ? jpeg.substr(pos) : std::string();
-}
-
-std::vector<std::string> Jpegs(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-    if (entry.path().extension() == ".JPG") found.push_back(entry.path().string());
-  return found;
-}
 
 // Sets a number among the program's settings in the registry file it will open.
 void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
