@@ -211,9 +211,21 @@ void AddModelTokens(const CString& exifModel, CMapStringToString& map) {
 }
 
 void ExpandFileNameTokens(const CMapStringToString& map, CString& text) {
+  // Most characters of a path start no token: those are copied without a look at the map.
+  bool starts[256] = {};
+  for (POSITION p = map.GetStartPosition(); p;) {
+    CString key, value;
+    map.GetNextAssoc(p, key, value);
+    if (!key.IsEmpty()) starts[static_cast<unsigned char>(key[0])] = true;
+  }
   CString result;
   int length = text.GetLength();
   for (int at = 0; at < length;) {
+    if (!starts[static_cast<unsigned char>(text[at])]) {
+      result += text[at];
+      ++at;
+      continue;
+    }
     CString bestKey, bestValue;
     for (POSITION p = map.GetStartPosition(); p;) {
       CString key, value;

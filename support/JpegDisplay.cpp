@@ -72,7 +72,8 @@ __attribute__((target_clones("avx2", "default"))) void ToneRow(BYTE* px, int wid
 }
 
 // The live-view crop shading and grey or toned look of the display, applied to one row of the
-// fitted picture as it is made: R,G,B in, B,G,R out, the histogram counted from the colours in.
+// fitted picture as it is made: B,G,R out, the histogram counted from the colours in. Rows come
+// in B,G,R already (InputIsBgr) except for toning, which weighs R,G,B.
 class RowMapper {
  public:
   RowMapper(int width, int height, CHistogram* histogram, int greyMode, bool shade, int cropLeft, int cropTop,
@@ -84,25 +85,38 @@ class RowMapper {
       for (int v = 0; v < 256; ++v)
         m_tones[v] = DWORD(g_toningTable[v][2]) | DWORD(g_toningTable[v][1]) << 8 | DWORD(g_toningTable[v][0]) << 16;
   }
+  bool InputIsBgr() const { return m_greyMode != 2; }
+
   /// Adds the counts to the histogram, once the whole picture is made.
   void CountInto() {
     if (!m_histogram) return;
     m_histogram->m_pixelCount += m_pixels;
     for (int v = 0; v < 256; ++v) {
-      m_histogram->m_red[v] += m_red[v];
-      m_histogram->m_green[v] += m_green[v];
-      m_histogram->m_blue[v] += m_blue[v];
-      m_histogram->m_intensity[v] += m_red[v] + m_green[v] + m_blue[v] + m_mean[v];
+      const int red = m_red[0][v] + m_red[1][v], green = m_green[0][v] + m_green[1][v];
+      const int blue = m_blue[0][v] + m_blue[1][v], mean = m_mean[0][v] + m_mean[1][v];
+      m_histogram->m_red[v] += red;
+      m_histogram->m_green[v] += green;
+      m_histogram->m_blue[v] += blue;
+      m_histogram->m_intensity[v] += red + green + blue + mean;
     }
   }
 
   void Map(BYTE* px, int y) {
     if (m_histogram) {
       // The intensity counts of r, g and b are the colour counts: only their mean is counted apart.
+      // Neighbouring pixels, often alike, count into separate tables so that the counts do
+      // not wait on each other.
+      const int red = InputIsBgr() ? 2 : 0, blue = 2 - red;
       const BYTE* p = px;
-      for (int x = 0; x < m_width; ++x, p += 3) {
-        const unsigned r = p[0], g = p[1], b = p[2];
-        ++m_red[r], ++m_green[g], ++m_blue[b], ++m_mean[(r + g + b) / 3];
+      int x = 0;
+      for (; x + 1 < m_width; x += 2, p += 6) {
+        const unsigned r0 = p[red], g0 = p[1], b0 = p[blue], r1 = p[3 + red], g1 = p[4], b1 = p[3 + blue];
+        ++m_red[0][r0], ++m_green[0][g0], ++m_blue[0][b0], ++m_mean[0][(r0 + g0 + b0) / 3];
+        ++m_red[1][r1], ++m_green[1][g1], ++m_blue[1][b1], ++m_mean[1][(r1 + g1 + b1) / 3];
+      }
+      if (x < m_width) {
+        const unsigned r = p[red], g = p[1], b = p[blue];
+        ++m_red[0][r], ++m_green[0][g], ++m_blue[0][b], ++m_mean[0][(r + g + b) / 3];
       }
       m_pixels += m_width;
     }
@@ -114,17 +128,21 @@ class RowMapper {
       ToneRow(px, m_width, m_tones);
       return;
     }
-    for (int x = 0; x < m_width; ++x, px += 3) {
-      const unsigned r = px[0], g = px[1], b = px[2];
-      const bool outside = x < left || x > right;
-      if (m_greyMode == 1) {
-        const BYTE v = BYTE(outside ? (r + g + b) / 6 : (r + g + b) / 3);
-        px[0] = px[1] = px[2] = v;
-      } else {
-        const unsigned halve = outside ? 1 : 0;
-        px[0] = BYTE(b >> halve), px[1] = BYTE(g >> halve), px[2] = BYTE(r >> halve);
+    if (m_greyMode == 1) {
+      for (int x = 0; x < m_width; ++x, px += 3) {
+        const unsigned sum = px[0] + px[1] + px[2];
+        const bool outside = x < left || x > right;
+        px[0] = px[1] = px[2] = BYTE(outside ? sum / 6 : sum / 3);
       }
+      return;
     }
+    // Colour rows are in B,G,R already: only the shaded columns, outside from <= x < to, change.
+    const int from = std::clamp(left, 0, m_width), to = std::clamp(right + 1, from, m_width);
+    auto halve = [](BYTE* p, int count) {
+      for (int i = 0; i < 3 * count; ++i) p[i] = BYTE(p[i] >> 1);
+    };
+    halve(px, from);
+    halve(px + 3 * to, m_width - to);
   }
 
  private:
@@ -134,7 +152,7 @@ class RowMapper {
   bool m_shade;
   int m_left, m_right, m_top, m_bottom;
   int m_pixels = 0;
-  int m_red[256] = {}, m_green[256] = {}, m_blue[256] = {}, m_mean[256] = {};
+  int m_red[2][256] = {}, m_green[2][256] = {}, m_blue[2][256] = {}, m_mean[2][256] = {};
   DWORD m_tones[256] = {};  // the toning table's B,G,R as one value a level
 };
 
@@ -142,14 +160,14 @@ class RowMapper {
 // of a taller picture when asked, grey pictures as three equal bytes. The last two rows stay.
 class ScaledRows {
  public:
-  ScaledRows(const BYTE* jpeg, DWORD size, int targetWidth, int targetHeight, bool crop3x2) {
+  ScaledRows(const BYTE* jpeg, DWORD size, int targetWidth, int targetHeight, bool crop3x2, bool bgr) {
     jpeg_memory_src(&m_d.cinfo, jpeg, size);
     jpeg_read_header(&m_d.cinfo, TRUE);
     int divisor =
         ChooseDctDivisor(int(m_d.cinfo.image_width), int(m_d.cinfo.image_height), targetWidth, targetHeight);
     m_d.cinfo.scale_num = 1;
     m_d.cinfo.scale_denom = unsigned(divisor);
-    m_d.cinfo.out_color_space = m_d.cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    m_d.cinfo.out_color_space = m_d.cinfo.num_components == 1 ? JCS_GRAYSCALE : bgr ? JCS_EXT_BGR : JCS_RGB;
     jpeg_calc_output_dimensions(&m_d.cinfo);
     if (1ull * m_d.cinfo.output_width * m_d.cinfo.output_height > kMaxDecodedPixels) return;
     jpeg_start_decompress(&m_d.cinfo);
@@ -218,7 +236,8 @@ __attribute__((target_clones("avx2", "default"))) void BlendRows(const BYTE* r0,
 Picture DecodeFitted(const BYTE* jpeg, DWORD size, int targetWidth, int targetHeight, bool crop3x2,
                      CHistogram* histogram, int greyMode, bool shade, int cropLeft, int cropTop, int cropRight,
                      int cropBottom) {
-  ScaledRows src(jpeg, size, targetWidth, targetHeight, crop3x2);
+  const bool bgr = greyMode != 2;  // as RowMapper::InputIsBgr
+  ScaledRows src(jpeg, size, targetWidth, targetHeight, crop3x2, bgr);
   Picture out;
   if (src.width <= 0 || src.height <= 0) return out;
   int width = targetWidth;

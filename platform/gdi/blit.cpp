@@ -127,14 +127,15 @@ bool CopyEnlarged(DC& dc, QPainter& p, const QImage& source, const Span& x, cons
 bool DrawSource(DC& dc, QImage source, const Span& x, const Span& y, bool flipX, bool flipY, DWORD rop) {
   QPainter::CompositionMode mode;
   if (!SourceOp(rop, mode)) return false;
-  QPainter* p = Painter(dc);
+  const QRectF area(x.origin, y.origin, x.size, y.size);
+  QPainter* p = Painter(dc, &area);
   if (!p) return false;
   if (!flipX && !flipY && rop == SRCCOPY && CopyEnlarged(dc, *p, source, x, y)) return true;
   if (flipX || flipY) source = source.mirrored(flipX, flipY);
   // Raster operations exist only on pixel devices; elsewhere the source is simply painted.
   if (dc.image) p->setCompositionMode(mode);
   p->setRenderHint(QPainter::SmoothPixmapTransform, dc.stretchMode == HALFTONE);
-  p->drawImage(QRectF(x.origin, y.origin, x.size, y.size), source);
+  p->drawImage(area, source);
   return true;
 }
 

@@ -54,7 +54,7 @@ void EndPainting(DC& dc) {
   if (dc.painter.isActive()) dc.painter.end();
 }
 
-QPainter* Painter(DC& dc) {
+QPainter* Painter(DC& dc, const QRectF* area) {
   if (!dc.device) return nullptr;
   if (!dc.painter.isActive()) {
     // Qt cannot paint on palette or one-bit images.
@@ -72,6 +72,8 @@ QPainter* Painter(DC& dc) {
     p.setClipRegion(*dc.clip);
   else
     p.setClipping(false);
+  if (area) dc.drawn |= p.transform().mapRect(*area).toAlignedRect();
+  else dc.drawnUnknown = true;
   return &p;
 }
 
@@ -101,6 +103,14 @@ HDC CreatePaintDeviceDC(QPaintDevice* device) {
   QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
   SetDevice(*dc, device, image);
   return reinterpret_cast<HDC>(dc);
+}
+
+bool DrawnArea(HDC handle, RECT& area) {
+  DC* dc = DcFromHandle(handle);
+  if (!dc || dc->drawnUnknown) return false;
+  const QRect& r = dc->drawn;
+  area = r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  return true;
 }
 
 HDC CreatePixelRowsDC(void* bits, int width, int height, int stride, int bitsPerPixel) {

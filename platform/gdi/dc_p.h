@@ -16,6 +16,10 @@ HDC CreatePaintDeviceDC(QPaintDevice* device);
 /// rows `stride` bytes apart, top row first. The rows must outlive the DC.
 HDC CreatePixelRowsDC(void* bits, int width, int height, int stride, int bitsPerPixel);
 
+/// The device pixels the DC's drawing has touched so far, when every drawing call told its
+/// extent (an empty rectangle: nothing drawn); false when some call may have drawn anywhere.
+bool DrawnArea(HDC dc, RECT& area);
+
 /// Ends painting and frees a DC made by the functions above (pending drawing is flushed).
 void DestroyDC(HDC dc);
 

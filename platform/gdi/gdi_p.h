@@ -112,6 +112,9 @@ class DC {
   int stretchMode = BLACKONWHITE;
   POINT position{0, 0};
   std::optional<QRegion> clip;      // logical coordinates
+  // What drawing has touched, in device pixels, so that a window repaints only that much.
+  QRect drawn;
+  bool drawnUnknown = false;        // a drawing call whose extent is not known was made
 
   // Device capabilities; printers set their own.
   int dpiX = 96, dpiY = 96;
@@ -143,8 +146,9 @@ void FreeDC(DC* dc);
 /// Points the DC at another device (ending painting on the old one). `image` when readable.
 void SetDevice(DC& dc, QPaintDevice* device, QImage* image);
 /// The painter, active on the current device with the base transform and clip applied;
-/// nullptr when the DC has no device or painting cannot start there.
-QPainter* Painter(DC& dc);
+/// nullptr when the DC has no device or painting cannot start there. `area` (logical) is all
+/// that the caller will draw; without it the whole surface counts as drawn.
+QPainter* Painter(DC& dc, const QRectF* area = nullptr);
 /// Ends painting so that the device's pixels are final.
 void EndPainting(DC& dc);
 /// The surface size in logical pixels (0x0 without a device).

@@ -2,6 +2,7 @@
 // to right-1/bottom-1, as on the platform.
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/gdi_p.h"
@@ -45,7 +46,10 @@ BOOL LineTo(HDC handle, int x, int y) {
   if (!dc) return FALSE;
   const POINT from = dc->position;
   dc->position = POINT{x, y};
-  QPainter* p = Painter(*dc);
+  // The line's box widened by the pen on every side (caps and joins stay inside it).
+  const qreal reach = std::max(1, dc->pen->width) + 1;
+  const QRectF area = QRectF(QPointF(from.x, from.y), QPointF(x, y)).normalized().adjusted(-reach, -reach, reach, reach);
+  QPainter* p = Painter(*dc, &area);
   if (!p) return FALSE;
   if (!ApplyPenAndBrush(*dc, *p, true, false)) return TRUE;
   // Qt's thin aliased lines already leave out the end point, as the platform's do.

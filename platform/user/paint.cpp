@@ -59,10 +59,14 @@ BOOL CloseBufferDc(HWND hWnd, HDC dc) {
     open = it->second;
     g_dcs.erase(it);
   }
+  // Only what was drawn is shown again: a live picture drawn many times a second then leaves
+  // the controls beside it alone.
+  RECT drawn{};
+  const bool known = gdi_p::DrawnArea(dc, drawn) && drawn.right > drawn.left && drawn.bottom > drawn.top;
   gdi_p::DestroyDC(dc);
   open.lock->unlock();
   auto* widget = dynamic_cast<HwndWidget*>(open.widget.data());
-  if (widget && !(IsUiThread() && widget->InPaint())) InvalidateRect(hWnd, nullptr, FALSE);
+  if (widget && !(IsUiThread() && widget->InPaint())) InvalidateRect(hWnd, known ? &drawn : nullptr, FALSE);
   return TRUE;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <atomic>
 #include <thread>
@@ -23,6 +25,15 @@ void Fill(HDC dc, int right, int bottom, COLORREF color) {
   FillRect(dc, &rect, brush);
   DeleteObject(brush);
 }
+
+class PaintCounter : public QObject {
+ public:
+  std::atomic<int> paints{0};
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -57,6 +68,52 @@ TEST(PaintTest, WorkerDrawsThroughAWindowDcAndTheWindowShowsIt) {
   QRgb pixel = PixelOf(window.hwnd, 20, 20);
   EXPECT_EQ(qBlue(pixel), 255);
   EXPECT_EQ(qRed(pixel), 0);
+}
+
+// Live pictures are drawn many times a second: the window shows what a DC drew (a picture and
+// lines over it) without painting the controls beside it again.
+TEST(PaintTest, AWorkersPictureAndLinesShowWithoutRepaintingTheControlsBesideThem) {
+  TestWindow window;
+  SetWindowPos(window.hwnd, nullptr, 0, 0, 300, 240, SWP_NOZORDER | SWP_NOMOVE);
+  HWND label = CreateWindowExA(0, "STATIC", "Stay on top", WS_CHILD | WS_VISIBLE, 10, 200, 150, 24, window.hwnd,
+                               reinterpret_cast<HMENU>(1013), nullptr, nullptr);
+  ASSERT_TRUE(label);
+  ShowWindow(window.hwnd, SW_SHOW);
+  QWidget* widget = user_p::WidgetOf(window.hwnd);
+  ASSERT_TRUE(widget);
+  PumpUntil([&] { return widget->isVisible(); });
+  QCoreApplication::processEvents();
+  PaintCounter parent, control;
+  widget->installEventFilter(&parent);
+  user_p::WidgetOf(label)->installEventFilter(&control);
+
+  // 2 x 2 pixels enlarged to 160 x 120, the second row green, a red line across the bottom.
+  const DWORD pixels[4] = {0x000000FF, 0x000000FF, 0x0000FF00, 0x0000FF00};
+  std::thread worker([&] {
+    HDC dc = GetDC(window.hwnd);
+    ASSERT_TRUE(dc);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    EXPECT_EQ(StretchDIBits(dc, 20, 30, 160, 120, 0, 0, 2, 2, pixels, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, 20, 160, nullptr);
+    LineTo(dc, 180, 160);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    ReleaseDC(window.hwnd, dc);
+  });
+  worker.join();
+  PumpUntil([&] { return parent.paints > 0; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(control.paints, 0) << "the control lies outside what was drawn";
+
+  QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+  auto shown = [&](int x, int y) { return screen.pixel(origin + QPoint(x, y)) & 0xFFFFFFu; };
+  EXPECT_EQ(shown(25, 35), 0x0000FFu);
+  EXPECT_EQ(shown(175, 145), 0x00FF00u);
+  EXPECT_EQ(shown(100, 160), 0xFF0000u);
 }
 
 TEST(PaintTest, DcFailuresAreReportedNotCrashed) {
