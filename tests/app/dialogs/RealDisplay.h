@@ -24,9 +24,15 @@ inline void Settle(QWidget* window) {
   if (QGuiApplication::platformName() != "xcb") return;
   const ULONGLONG start = GetTickCount64();
   const bool framed = !WindowManager().empty();
+  QRect last = window->frameGeometry();
+  ULONGLONG steady = start;
   while (GetTickCount64() - start < (framed ? 10000u : 200u)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (framed && window->frameGeometry() != window->geometry() && GetTickCount64() - start > 300) break;
+    const QRect now = window->frameGeometry();
+    if (now != last) last = now, steady = GetTickCount64();
+    // Framed, and left alone by the window manager for a while (a maximised window is framed
+    // first as it was, then again as it ends up).
+    if (framed && now != window->geometry() && GetTickCount64() - steady > 300) break;
   }
 }
 
