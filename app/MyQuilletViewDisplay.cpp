@@ -245,6 +245,16 @@ void CMyQuilletView::OnDraw(CDC*) {
       return;
     }
   }
+  // The histogram too is as wide as its box was when it was drawn, which may have been before
+  // the layout changed (a photo drawn in the background is shown when it is ready).
+  if (m_pHistogramBitmap) {
+    CWnd* control = GetDlgItem(IDC_HISTOGRAM);
+    CRect box;
+    BITMAP drawn{};
+    if (control) control->GetClientRect(&box);
+    if (control && box.Width() >= 16 && m_pHistogramBitmap->GetBitmap(&drawn) && drawn.bmWidth > box.Width())
+      DrawHistogram();
+  }
   // The blink timer swaps the view's bitmaps and repaints the view: the picture follows.
   HBITMAP shown = m_pDisplayBitmap ? static_cast<HBITMAP>(*m_pDisplayBitmap) : nullptr;
   if (m_picture.m_hWnd && m_picture.GetBitmap() != shown) m_picture.SetBitmap(shown);

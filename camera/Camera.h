@@ -255,6 +255,8 @@ class CCamera {
   LONG m_uiLockCount;
   WORD m_formatMode;
   std::atomic<BYTE> m_previewPending;
+  /// Counts the camera's announcements of changed settings (mode, property changed).
+  std::atomic<unsigned> m_settingAnnouncements{0};
   BYTE* m_pDeviceInfo;
   DWORD m_deviceInfoSize;
   BYTE m_rawCapable;

@@ -39,6 +39,7 @@ DWORD CCamera::NewEventNotification(const prEventRecord* event) {
     case prPTP_EVENT_DEVICE_PROP_CHANGED:
     case prPTP_EVENT_CHANGE_BATTERY_STATUS:
     case prPTP_EVENT_CHANGED_BY_CAM_UI:
+      ++m_settingAnnouncements;
       // The combos belong to the UI thread: the view refills them when this message arrives.
       if (m_running) PostIfAlive(WM_CAMERA_SETTINGS_CHANGED, 0, 0);
       break;

@@ -111,9 +111,31 @@ bool ReadDesc(prHCamera camera, WORD code, DWORD capacity, PropDesc& desc) {
 #define CD_ROAD if (m_hSource)
 #define PR_ROAD else if (m_hCamera)
 
+// A PowerShot answers a mode set at once and takes on the mode a moment later: only then do Tv's
+// and Av's descriptions follow it, and it says so with its mode and property events. The
+// setting a new mode makes writable tells whether the camera still has to take it on.
+constexpr DWORD kModeSettleMs = 900;
+
 bool CCamera::SetShootingMode(DWORD mode) {
   CD_ROAD return CDSetShootingMode(m_hSource, static_cast<cdUInt16>(mode)) == cdOK;
-  PR_ROAD return PrSet(m_hCamera, 0xD00C, 1, mode);
+  PR_ROAD {
+    unsigned heard = m_settingAnnouncements;
+    if (!PrSet(m_hCamera, 0xD00C, 1, mode)) return false;
+    const bool tv = mode == 2 || mode == 4, av = mode == 3 || mode == 4;
+    auto unsettled = [&] {
+      PropDesc desc;
+      return (tv && ReadDesc(m_hCamera, 0xD01E, 400, desc) && desc.getSet == 0) ||
+             (av && ReadDesc(m_hCamera, 0xD01D, 400, desc) && desc.getSet == 0);
+    };
+    const DWORD start = GetTickCount();
+    // Each announcement may be an earlier change's: the descriptions tell when this one is done.
+    while (unsettled()) {
+      while (m_settingAnnouncements == heard && GetTickCount() - start < kModeSettleMs) Sleep(10);
+      if (m_settingAnnouncements == heard) break;
+      heard = m_settingAnnouncements;
+    }
+    return true;
+  }
   return false;
 }
 

@@ -151,6 +151,26 @@ TEST_F(MyQuilletFormTest, AfterAReleaseCombosShowTheirLongestEntryAndThePhotoSta
   }
 }
 
+// A photo drawn in the background for the form as it was, and shown after the form grew: its
+// histogram is as wide as the grown box; once the form is back at its size, both fit again.
+TEST_F(MyQuilletFormTest, AHistogramDrawnForALargerFormIsDrawnAgainWhenTheFormNarrows) {
+  Connect();
+  m_harness->m_frame->MoveWindow(0, 0, 1024, 768);
+  Settle();
+  Release();
+  QWidget* histogram = user_p::WidgetOf(m_view->GetDlgItem(IDC_HISTOGRAM)->m_hWnd);
+  ASSERT_NE(nullptr, histogram);
+  const int narrow = histogram->width();
+  m_view->RefreshDisplayInBackground();  // drawn for the form as it is now ...
+  m_harness->m_frame->MoveWindow(0, 0, 1600, 1000);  // ... and shown after it grew
+  ASSERT_TRUE(PumpUntil([&] { return BitmapWidth(m_view->m_pHistogramBitmap.get()) > narrow; }));
+  m_harness->m_frame->MoveWindow(0, 0, 1024, 768);
+  Settle();
+  m_view->Invalidate();
+  Settle();
+  ExpectFormFits();
+}
+
 // The shortcut buttons' shown flags, put back after the test.
 class ShortcutFlags {
  public:

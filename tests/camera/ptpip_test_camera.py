@@ -20,11 +20,14 @@ What the camera does, as a PowerShot compact with remote capture does on the wir
   rotation 0xD043, capture transfer mode 0xD029, battery 0xD002/0xD003, clock 0xD034, model
   0xD032 (a string), owner 0xD033 (an array of bytes), firmware 0xD031 and the rest.
 - Tv is writable only in Tv and M, Av only in Av and M: in the other modes their descriptions
-  say read-only with an empty list and hold the value the camera metered. A set of a read-only
+  say read-only with an empty list and hold the value the camera metered. A mode set from the
+  computer is answered at once and takes effect about 0.2 s later: until then Tv and Av keep the
+  old mode's writability and lists; then come CameraModeChanged (0xC00C) and DevicePropChanged
+  for the mode, Tv and Av. A set of a read-only
   property answers AccessDenied, a value outside the list InvalidDevicePropValue, a wrong size
   InvalidDevicePropValue. The apertures on offer narrow as the lens zooms in.
 - A value changed on the camera (a dial, the mode dial) is followed by DevicePropChanged
-  (0x4006) with its code when the property is listed. A set from the computer sends no event.
+  (0x4006) with its code when the property is listed. Other sets from the computer send no event.
 - Events wait in the camera's queue while a session is open; CheckEvent (0x9013) hands out one
   at a time as a Canon event container, and an empty queue gives an empty data phase after
   about a millisecond.
@@ -147,6 +150,7 @@ SHUTTER_SPEEDS = [24, 27, 29, 32, 35, 37, 40, 43, 45, 48, 51, 53, 56, 59, 61, 64
                   128, 131, 133, 136, 139, 141, 144, 147]  # 15" to 1/2500
 COMPENSATIONS = [8, 11, 13, 16, 19, 21, 24, 27, 29, 32, 35, 37, 40]  # +2 to -2 in thirds
 TV_MODES, AV_MODES = (2, 4), (3, 4)
+MODE_SETTLE_SECONDS = 0.2  # a mode set from the computer takes effect this much later
 
 
 class Prop:
@@ -407,6 +411,7 @@ class Camera:
             self.objects[FOLDER_HANDLE] = Obj(FOLDER_HANDLE, "100CANON", None, CARD_STORAGE, DCIM_HANDLE)
         self.events = []
         self.properties = self.make["properties"](model)
+        self.settled_mode = self.mode()  # the mode Tv's and Av's writability follow
         self.clock_offset = 0
         self.session = 0
         self.shooting = False
@@ -430,9 +435,9 @@ class Camera:
 
     def writable(self, code):
         if code == 0xD01E:
-            return self.mode() in TV_MODES
+            return self.settled_mode in TV_MODES
         if code == 0xD01D:
-            return self.mode() in AV_MODES
+            return self.settled_mode in AV_MODES
         return self.properties[code].writable
 
     def allowed(self, code):
@@ -496,13 +501,30 @@ class Camera:
             return RC_INVALID_PROPERTY_VALUE
         self.store(code, new)
         self.say("set 0x%04x %s" % (code, show_value(prop.dtype, new)))
+        if code == 0xD00C and new != self.settled_mode:
+            timer = threading.Timer(MODE_SETTLE_SECONDS, self.settle_mode)
+            timer.daemon = True
+            timer.start()
         return RC_OK
 
     def turn_dial(self, code, value):
         """A change made on the camera itself, announced as a real camera announces it."""
         self.store(code, value)
+        if code == 0xD00C:
+            self.settled_mode = value
         if self.listed(code):
             self.queue(EC_DEVICE_PROP_CHANGED, [code])
+
+    def settle_mode(self):
+        """The camera takes on the mode the computer set, and says so (lock not held)."""
+        with self.lock:
+            if self.settled_mode == self.mode():
+                return
+            self.settled_mode = self.mode()
+            self.queue(EC_CAMERA_MODE_CHANGED)
+            for code in (0xD00C, 0xD01E, 0xD01D):
+                if self.listed(code):
+                    self.queue(EC_DEVICE_PROP_CHANGED, [code])
 
     # Events and objects.
 
