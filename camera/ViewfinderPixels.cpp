@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "support/JpegMemory.h"
 
@@ -17,6 +18,15 @@ struct DecompressGuard {
   }
   ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }
 };
+
+// The columns of row y kept unshaded, from <= x < to: all of them when nothing is shaded, none
+// outside the kept rectangle's rows.
+std::pair<int, int> KeptColumns(int y, int width, bool shade, const RECT& keep) {
+  if (!shade) return {0, width};
+  if (y < keep.top || y > keep.bottom) return {width, width};
+  const int from = static_cast<int>(std::clamp<LONG>(keep.left, 0, width));
+  return {from, std::max(from, static_cast<int>(std::clamp<LONG>(keep.right + 1, 0, width)))};
+}
 
 }  // namespace
 
@@ -214,15 +224,7 @@ void FrameToScreen32(BYTE* rgb, int width, int height, const ChromakeySettings& 
   step.percentage = key.percentage;
   step.background = background;
   for (int y = 0; y < height; ++y) {
-    int from = 0, to = width;  // the kept columns, as ShadeAndSwap takes them
-    if (shade) {
-      if (y < keep.top || y > keep.bottom) {
-        from = to = width;
-      } else {
-        from = static_cast<int>(std::clamp<LONG>(keep.left, 0, width));
-        to = std::max(from, static_cast<int>(std::clamp<LONG>(keep.right + 1, 0, width)));
-      }
-    }
+    const auto [from, to] = KeptColumns(y, width, shade, keep);
     const int starts[3] = {0, from, to}, ends[3] = {from, to, width};
     for (int part = 0; part < 3; ++part) {
       const size_t first = static_cast<size_t>(y) * width + starts[part];
@@ -258,15 +260,7 @@ void ShadeAndSwap(BYTE* pixels, int width, int height, bool shade, const RECT& k
   };
   for (int y = 0; y < height; ++y) {
     BYTE* row = pixels + static_cast<size_t>(y) * width * 3;
-    int from = 0, to = width;  // the kept columns, from <= x < to
-    if (shade) {
-      if (y < keep.top || y > keep.bottom) {
-        from = to = width;
-      } else {
-        from = static_cast<int>(std::clamp<LONG>(keep.left, 0, width));
-        to = std::max(from, static_cast<int>(std::clamp<LONG>(keep.right + 1, 0, width)));
-      }
-    }
+    const auto [from, to] = KeptColumns(y, width, shade, keep);
     shadeRun(row, from);
     swapRun(row + 3 * from, to - from);
     shadeRun(row + 3 * to, width - to);
