@@ -237,9 +237,13 @@ TEST_F(GphotoBackendTest, TvIsTakenOnlyInTheModesThatMakeItWritable) {
   EXPECT_EQ(Set(0xD01E, 2, 120), prINVALID_PROPERTY_VALUE);
   EXPECT_EQ(m_camera.Log().find("set 0xd01e"), std::string::npos) << m_camera.Log();
   ASSERT_EQ(Set(0xD00C, 1, 4), prOK);
-  desc = Desc(0xD01E);
-  ASSERT_GT(desc.size(), 4u);
-  EXPECT_EQ(desc[4], 1) << "writable in M at once";
+  // The camera answers the mode's set at once and takes the mode a moment later.
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    desc = Desc(0xD01E);
+    ASSERT_GT(desc.size(), 4u);
+  } while (desc[4] != 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3));
+  EXPECT_EQ(desc[4], 1) << "writable in M once the camera took it";
   EXPECT_EQ(Set(0xD01E, 2, 120), prOK);
   EXPECT_TRUE(m_camera.Logged("set 0xd01e 0x78")) << m_camera.Log();
   // Turned back on the camera's dial: read-only again, told by the camera's event.
