@@ -476,10 +476,6 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   bool m_bCloseAfterConnect = false;
   /// A remote connect command answered "under way" while connecting; it gets its result at the end.
   bool m_bIpcConnectPending = false;
-  /// The window says the camera is connected while the connection still settles.
-  bool m_bConnectAnnounced = false;
-  /// A remote release taken while the connection settled; it is made once the connection has ended.
-  bool m_bIpcReleaseAfterConnect = false;
   /// A camera shut-down reported while the worker still used the camera (-1: none).
   int m_nShutdownAfterConnect = -1;
   UINT_PTR m_nTimerId = 0;

@@ -11,7 +11,6 @@
 #include "platform/user/message.h"
 #include "platform/mfc/winapp.h"
 #include "platform/win32/thread.h"
-#include "platform/win32/trace.h"
 #include "support/ProgramGlobals.h"
 
 void CMyQuilletView::DeleteCamera() {
@@ -153,7 +152,6 @@ void CMyQuilletView::StartCameraConnection() {
   }
   UpdateControls();
   m_bConnecting = false;
-  m_bConnectAnnounced = false;
   FinishDeferredConnectWork();
 }
 
@@ -191,14 +189,6 @@ void CMyQuilletView::FinishDeferredConnectWork() {
     m_nShutdownAfterConnect = -1;
     OnCameraShutdown(reason);
   }
-  if (m_bIpcReleaseAfterConnect) {
-    m_bIpcReleaseAfterConnect = false;
-    m_bIpcReleaseWaiting = true;
-    if (!m_pCamera || !m_pCamera->IsConnected() || IsBulbSelected() || m_bCloseAfterConnect)
-      RefuseIpcRelease();
-    else
-      PostMessage(WM_COMMAND, IDC_RELEASE, 0);
-  }
   if (m_bIpcConnectPending) {
     m_bIpcConnectPending = false;
     IpcReply(m_pCamera ? kIpcDone : kIpcRefused);
@@ -213,10 +203,8 @@ void CMyQuilletView::OnConnectStatus(WPARAM setTitle, LPARAM text) {
   const char* line = reinterpret_cast<const char*>(text);
   if (!line) return;
   SetStatusText(line);
-  if (!setTitle) return;
-  TRACE("CMyQuilletView::OnConnectStatus() - title %s\n", line);
-  if (m_bConnecting && m_pCamera) m_bConnectAnnounced = true;
-  if (CWnd* frame = AfxGetMainWnd()) frame->SetWindowText(line);
+  if (setTitle)
+    if (CWnd* frame = AfxGetMainWnd()) frame->SetWindowText(line);
 }
 
 void CMyQuilletView::OnConnectCamera() {

@@ -177,24 +177,11 @@ bool CMyQuilletView::OnIpcWhileConnecting(int command, int parameter) {
       IpcReply(kIpcDone);
       m_bCloseAfterConnect = true;
       return false;
-    // Once the window says the camera is connected, the client is told so and its release is
-    // made as soon as the connection has settled.
-    case kIpcStatus:
-      if (!m_bConnectAnnounced || !m_pCamera) break;
-      IpcReply(m_bIpcReleaseAfterConnect ? kIpcBusy : kIpcIdle, m_pCamera->GetModelName());
-      return false;
-    case kIpcRelease:
-      if (!m_bConnectAnnounced || m_bIpcReleaseAfterConnect) break;
-      m_pIPC->setProgress(0);
-      IpcReply(kIpcReleaseStarted);
-      m_bIpcReleaseAfterConnect = true;
-      return false;
     default:
-      break;
+      // The connect worker is using the camera.
+      IpcReply(kIpcBusy);
+      return false;
   }
-  // The connect worker is using the camera.
-  IpcReply(kIpcBusy);
-  return false;
 }
 
 void CMyQuilletView::OnIpcSetDirectory() {

@@ -275,19 +275,7 @@ TEST_F(RealCameraTest, LiveViewOffSwitchesTheCamerasViewfinderOff) {
 // With the automatic reconnection on, as a booth runs.
 class RealCameraReconnectTest : public RealCameraTest {
  protected:
-  void Prepare() override {
-    SetProgramNumber(m_desktop, "AutoReconnect", 1);
-    m_desktop.AddEnvironment("TAVORIN_TRACE=1");
-  }
-  /// How often the window has said it is connected.
-  size_t ConnectedTitles() {
-    std::string log = ReadWhole(m_desktop.Root() + "/program.log");
-    size_t count = 0;
-    for (size_t at = log.find("title Tavorin - Connected to "); at != std::string::npos;
-         at = log.find("title Tavorin - Connected to ", at + 1))
-      ++count;
-    return count;
-  }
+  void Prepare() override { SetProgramNumber(m_desktop, "AutoReconnect", 1); }
 };
 
 TEST_F(RealCameraReconnectTest, AnUnpluggedCameraIsReconnectedWhenItIsBack) {
@@ -308,20 +296,6 @@ TEST_F(RealCameraReconnectTest, AnUnpluggedCameraIsReconnectedWhenItIsBack) {
     release = m_desktop.Client({});
     return Contains(release.out, "Success, image saved as: ");
   })) << release.out << release.err;
-}
-
-// A release sent as soon as the window says the camera is back is taken, not answered busy.
-TEST_F(RealCameraReconnectTest, TheFirstReleaseAfterTheReconnectionIsTaken) {
-  ASSERT_TRUE(WaitUntil([&] { return ConnectedTitles() == 1; })) << ReadWhole(m_desktop.Root() + "/program.log");
-  EXPECT_EQ(m_camera.Control("unplug"), "ok");
-  ASSERT_TRUE(WaitUntil([&] { return Contains(m_desktop.Client({"-q", "-n"}, 30).out, "Camera model: \n"); }));
-  EXPECT_EQ(m_camera.Control("plug"), "ok");
-  auto end = std::chrono::steady_clock::now() + 120s;
-  while (ConnectedTitles() < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(ConnectedTitles(), 2u) << ReadWhole(m_desktop.Root() + "/program.log");
-  ClientRun release = m_desktop.Client({});
-  EXPECT_TRUE(Contains(release.out, "Success, image saved as: ")) << release.out << release.err;
-  EXPECT_EQ(Jpegs(Photos()).size(), 1u);
 }
 
 }  // namespace
