@@ -180,7 +180,7 @@ std::vector<SettingEntry> BuildSettingsTable(ViewSettings& s) {
       {"PhotoboothRotateToFitPaper", K::Flag, &s.m_bPhotoboothRotateToFitPaper},
       {"PhotoboothRepeatToFillEmptyCols", K::Flag, &s.m_bPhotoboothRepeatToFillEmptyCols},
       {"PhotoboothFirstInterval", K::Clamped, &s.m_nPhotoboothFirstInterval, false, 0, 30},
-      {"PhotoboothInterval", K::Interval, &s.m_nPhotoboothInterval},
+      {"PhotoboothInterval", K::Interval, &s.m_nPhotoboothInterval, false, 0, 30},
       {"PhotoboothCropToFit", K::Flag, &s.m_bPhotoboothCropToFit},
       {"PhotoboothSaveJpegCopyOfPrints", K::Number, &s.m_nPhotoboothSaveJpegCopyOfPrints},
       {"PhotoboothConfirmPrinting", K::Flag, &s.m_bPhotoboothConfirmPrinting},
@@ -430,8 +430,10 @@ BOOL ReadFont(HKEY key, const char* name, LOGFONTA& font) {
 
 int ClampToInt(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
-// The delays before a photo, as the settings dialog holds them.
-int ClampInterval(DWORD value) { return std::clamp(static_cast<int>(value), 0, 30); }
+// A stored number held to its row's range.
+int ClampedTo(const SettingEntry& row, DWORD value) {
+  return std::clamp(static_cast<int>(value), row.minValue, row.maxValue);
+}
 
 void LoadCaptions(HKEY key, PhotoboothCaption* captions) {
   int dpiX = 300, dpiY = 300;
@@ -592,17 +594,16 @@ void LoadSettingsTable(HKEY key, const std::vector<SettingEntry>& table) {
         break;
       case SettingKind::Interval:
         if (ReadRegDword(key, row.name, value)) {
-          *static_cast<int*>(row.member) = ClampInterval(value);
+          *static_cast<int*>(row.member) = ClampedTo(row, value);
           // The first interval follows unless it is stored itself.
           if (const SettingEntry* first = FindRow(table, "PhotoboothFirstInterval", SettingKind::Clamped)) {
-            *static_cast<int*>(first->member) = ClampInterval(value);
-            if (ReadRegDword(key, first->name, value)) *static_cast<int*>(first->member) = ClampInterval(value);
+            *static_cast<int*>(first->member) = ClampedTo(*first, value);
+            if (ReadRegDword(key, first->name, value)) *static_cast<int*>(first->member) = ClampedTo(*first, value);
           }
         }
         break;
       case SettingKind::Clamped:
-        if (ReadRegDword(key, row.name, value))
-          *static_cast<int*>(row.member) = std::clamp(static_cast<int>(value), row.minValue, row.maxValue);
+        if (ReadRegDword(key, row.name, value)) *static_cast<int*>(row.member) = ClampedTo(row, value);
         break;
       case SettingKind::Word:
         if (ReadRegDword(key, row.name, value)) {

@@ -75,7 +75,7 @@ enum class SettingKind {
   Low32,     // 64-bit member stored as its low 32 bits; loads with a zero high half
   Scrambled, // text held and stored in scrambled form (never in clear)
   EvfOffset, // int; stored values above 2000 (unsigned) load as -1, centred
-  Interval,  // int; a read also sets "PhotoboothFirstInterval", which a stored value overrides
+  Interval,  // int clamped like Clamped; a read also sets "PhotoboothFirstInterval", which a stored value overrides
   FastResize,  // flag; a read also sets g_nPhotoboothResizeMode
   BrowseFolder,  // text; empty after loading becomes the documents folder's "PhotoboothImages"
   Preset,    // int reset to minValue before it is read
