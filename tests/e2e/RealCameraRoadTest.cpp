@@ -39,15 +39,6 @@ std::string SavedPath(const ClientRun& run) {
   return path.substr(0, path.find('\n'));
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
 class RealCameraRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {

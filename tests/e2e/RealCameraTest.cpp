@@ -83,15 +83,6 @@ class RealCameraTest : public ::testing::Test {
   /// What the camera logged after `mark` (a length of its log read earlier).
   std::string LoggedSince(size_t mark) const { return m_camera.Log().substr(std::min(mark, m_camera.Log().size())); }
 
-  bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-
   PtpipTestCamera m_camera;
   TestDesktop m_desktop;
 };
