@@ -195,20 +195,11 @@ void CMyQuilletView::ConnectToCamera() {
   if (RegOpenKeyExA(HKEY_CURRENT_USER, modelKey, 0, KEY_READ | KEY_WRITE, &cache) == ERROR_SUCCESS) {
     DWORD type = 0, size = 0;
     bool stale = RegQueryValueExA(cache, "ExpComp", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size < 10;
-    // An early list of compensation values was cut short: learn every cached value again, but
-    // keep the model's saved settings (the "Settings" sub-key).
-    if (stale) {
-      std::vector<CString> names;
-      char name[256];
-      for (DWORD index = 0;; ++index) {
-        DWORD length = sizeof(name);
-        if (RegEnumValueA(cache, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name);
-      }
-      for (const CString& learned : names) RegDeleteValueA(cache, learned);
-    }
     RegCloseKey(cache);
     cache = nullptr;
+    // An early list of compensation values was cut short: the whole model key goes, with its
+    // saved settings, and the camera's values are learned afresh.
+    if (stale) SHDeleteKeyA(HKEY_CURRENT_USER, modelKey);
   }
   RegCreateKeyExA(HKEY_CURRENT_USER, modelKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
                   &cache, nullptr);

@@ -103,7 +103,10 @@ CMyQuilletView::~CMyQuilletView() {
   DeleteCamera();
   // The program ends in bounded time whatever the camera does: a camera whose library calls
   // hang is left to the end of the process, with the sink it may still post through.
-  const bool cameraClosed = CCamera::WaitForCameraWork(kCameraCloseWaitMs);
+  // A release whose camera went may still be inside the SDK, and tells the sink how it ended; a
+  // hung one is not waited for.
+  const bool cameraClosed =
+      CCamera::WaitForCameraWork(kCameraCloseWaitMs) && CCamera::WaitForReleaseThreads(kCameraCloseWaitMs);
   if (cameraClosed) {
     delete m_pSink;
   } else {
@@ -120,8 +123,7 @@ CMyQuilletView::~CMyQuilletView() {
   if (CMyQuilletApp* app = GetMyQuilletApp(); app && app->m_pView == this) app->m_pView = nullptr;
   if (g_pMainView == this) g_pMainView = nullptr;
   if (GetMainBoothView() == this) SetMainBoothView(nullptr);
-  // A release whose camera went may still be inside the SDK; a hung one is not waited for.
-  if (cameraClosed && CCamera::WaitForReleaseThreads(kCameraCloseWaitMs)) CDFinishSDK();
+  if (cameraClosed) CDFinishSDK();
   Gdiplus::GdiplusShutdown(g_gdiplusToken);
 }
 
@@ -236,6 +238,10 @@ void CMyQuilletView::OnDestroy() {
     m_pImagePreviewDlg = nullptr;
   }
   SaveSettings();
+  // A remote release still waiting for its photo hears that none will come.
+  if (m_pIPC && (m_bShotUnresolved || m_nLostShotCamera || m_bIpcReleaseWaiting) &&
+      m_pIPC->getStatus() == kIpcReleaseStarted)
+    IpcReply(kIpcRefused, "Tavorin was closed before the photo was saved");
   m_pDisplayWorker.reset();  // its thread posts to this window
   // No more camera messages once the window is gone; those still queued own their data.
   if (m_pCamera) m_pCamera->SetMessageSink(nullptr);
@@ -295,7 +301,9 @@ void CMyQuilletView::OnInitialUpdate() {
 CameraMessageSink* CMyQuilletView::GetMessageSink() { return m_pSink; }
 
 void CMyQuilletView::SetStatusText(const char* text) {
-  m_strStatusText = text ? text : "";
+  CString shown = text ? text : "";
+  if (shown != m_strStatusText) TRACE("CMyQuilletView::SetStatusText() - %s\n", shown.GetString());
+  m_strStatusText = shown;
   if (CMainFrame* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->SetStatusText(0, text);
 }
 

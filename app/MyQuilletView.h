@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/DisplayRender.h"
@@ -173,6 +174,16 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   void IpcReply(int status, const char* text = nullptr);
   /// A remote release was answered "started" and the view has not yet asked the camera.
   bool m_bIpcReleaseWaiting = false;
+  /// A release was asked of the camera, and neither its file nor its error has come yet.
+  bool m_bShotUnresolved = false;
+  /// The camera lost while a shot was unsettled (its serial; 0: none), when (ticks) and why: once
+  /// that camera is closed, or a few seconds have passed, the shot is told as failed.
+  UINT m_nLostShotCamera = 0;
+  ULONGLONG m_nLostShotTick = 0;
+  CString m_strLostShotReason;
+  /// Settings the camera changed that the form has not shown yet (0: those its mode governs).
+  std::set<WORD> m_settingsToFollow;
+  bool m_bFollowPosted = false;
   /// Answers a waiting remote release with a refusal (the view will not release).
   /// A release refused before the camera was asked: a running time-lapse sequence hears of it
   /// as of a release error, so it waits for no photo.
@@ -569,8 +580,24 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   /// Gives the current photo to the Image Preview when it is shown.
   void ShowCurrentInPreview();
   void OnExif(LPARAM exif);
-  void OnReleaseError(DWORD code);
+  /// A release error; `ofClosedCamera` for one that came after its camera was closed, which
+  /// counts only while its shot is still unsettled.
+  void OnReleaseError(DWORD code, bool ofClosedCamera = false);
+  /// The box text of a release error.
+  CString ReleaseErrorText(DWORD code) const;
   void OnSavedFile(LPARAM text);
+  /// A camera closed in the background has delivered all it had: a shot it left unsettled failed.
+  void OnCameraClosed(UINT serial);
+  /// Tells the shot whose camera was lost as failed: the photo did not reach the computer.
+  void SettleLostShot();
+  /// Remembers a setting the camera changed (0: its mode) and has the form follow it once the
+  /// camera is free.
+  void OnCameraSettingsChanged(WORD property);
+  /// Shows the remembered settings as the camera holds them; kept for later while a shot or
+  /// the connection uses the camera.
+  void FollowCameraSettings();
+  /// One setting of the form (not the exposure controls) refilled and selected from the camera.
+  void FollowCameraSetting(WORD property);
   void RunMouseAction(int action);
   void OnIpcSetDirectory();
   /// Commands that arrive while connecting: false when answered here (busy, deferred).

@@ -11,6 +11,7 @@
 #include "platform/user/message.h"
 #include "platform/mfc/winapp.h"
 #include "platform/win32/thread.h"
+#include "platform/win32/trace.h"
 #include "support/ProgramGlobals.h"
 
 void CMyQuilletView::DeleteCamera() {
@@ -184,6 +185,8 @@ void CMyQuilletView::StartViewfinderAfterConnect() {
 }
 
 void CMyQuilletView::FinishDeferredConnectWork() {
+  // What the camera changed while the worker used it is shown now.
+  if (!m_settingsToFollow.empty() && !m_bFollowPosted) m_bFollowPosted = PostMessage(WM_FOLLOW_CAMERA, 0, 0) != FALSE;
   if (m_nShutdownAfterConnect >= 0) {
     int reason = m_nShutdownAfterConnect;
     m_nShutdownAfterConnect = -1;
@@ -253,6 +256,13 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
   if (popup && popup != m_hWnd && !(m_pFullscreenDlg && popup == m_pFullscreenDlg->m_hWnd))
     ::EndDialog(popup, 2);
   m_bResumeLiveViewfinder = m_bLiveViewfinder;
+  if (m_bShotUnresolved) {
+    // Its photo may still be on its way from the closing camera: the shot is settled once the
+    // camera is closed (OnCameraClosed), and the loss is told with it.
+    m_nLostShotCamera = m_pCamera->GetSerial();
+    m_nLostShotTick = s_pfnTicks();
+    m_strLostShotReason = message;
+  }
   DeleteCamera();
   if (m_pFullscreenDlg && m_bFullScreen) {
     m_pFullscreenDlg->SetCountdownText("");
@@ -263,8 +273,23 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
   m_strLastMessage = message;
   // The booth's own screen tells its guests, and the booth looks for the camera by itself: no
   // desktop box over the kiosk.
-  if (!m_bAutoReconnect && !m_bPhotoboothActive) {
+  if (!m_bAutoReconnect && !m_bPhotoboothActive && !m_nLostShotCamera) {
     CWnd* frame = AfxGetMainWnd();
     ::MessageBoxA(frame ? frame->m_hWnd : nullptr, message, "Tavorin", MB_ICONERROR);
   }
+}
+
+void CMyQuilletView::OnCameraClosed(UINT serial) {
+  if (serial == m_nLostShotCamera) SettleLostShot();
+}
+
+void CMyQuilletView::SettleLostShot() {
+  if (!m_nLostShotCamera) return;
+  if (!m_bShotUnresolved) {
+    m_nLostShotCamera = 0;
+    return;
+  }
+  TRACE("CMyQuilletView::SettleLostShot() - the photo of the shot under way did not come\n");
+  // Taken, announced and lost with its camera before it was fetched, as far as the view knows.
+  OnReleaseError(prPHOTO_NOT_DELIVERED);
 }

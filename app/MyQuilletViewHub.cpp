@@ -8,6 +8,7 @@
 #include "app/ImagePreviewDlg.h"
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"
+#include "platform/canon/prsdk.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/files.h"
 #include "platform/win32/trace.h"
@@ -59,6 +60,15 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     OnDisplayRendered(static_cast<unsigned>(wParam));
     return 0;
   }
+  if (message == WM_CAMERA_CLOSED) {
+    OnCameraClosed(static_cast<UINT>(wParam));
+    return 0;
+  }
+  if (message == WM_FOLLOW_CAMERA) {
+    m_bFollowPosted = false;
+    FollowCameraSettings();
+    return 0;
+  }
   if (message == WM_RUN_ON_VIEW) {
     if (lParam) (*reinterpret_cast<const std::function<void()>*>(lParam))();
     return 0;
@@ -87,7 +97,7 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         m_nShotsLeft = -1;
         break;
       case WM_RELEASE_ERROR:
-        OnReleaseError(static_cast<DWORD>(wParam));
+        OnReleaseError(static_cast<DWORD>(wParam), lParam == RELEASE_OF_CLOSED_CAMERA);
         break;
       case WM_SAVED_FILE:
         OnSavedFile(lParam);
@@ -104,8 +114,8 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         m_nRotation = static_cast<int>(wParam);
         break;
       case WM_CAMERA_SETTINGS_CHANGED:
-        // The camera's own controls moved (mode dial): the exposure controls follow on this thread.
-        FillReleaseSettingCombos();
+        // The camera's own controls moved (a dial, the mode dial): the form follows on this thread.
+        OnCameraSettingsChanged(static_cast<WORD>(wParam));
         break;
       case WM_UPDATE_ZOOM:
         OnUpdateZoom();
@@ -193,9 +203,37 @@ void CMyQuilletView::OnExif(LPARAM exif) {
   m_pCurrentExif = reinterpret_cast<Exif*>(exif);
 }
 
-void CMyQuilletView::OnReleaseError(DWORD code) {
+CString CMyQuilletView::ReleaseErrorText(DWORD code) const {
+  if (code == 1) return "Unable to release shutter.\nThis may be because the AF was unable to lock";
+  if ((code & 0xFFFF) == 135)
+    return "ERROR: no memory card in camera\nPlease select 'Save to PC only' or\ncheck there is a memory card in the camera";
+  if ((code & 0xFFFF) == 0x2019) return "ERROR: Memory card full or not present";
+  CString text;
+  text.Format("Error taking photo.\nError code=0x%04X", static_cast<unsigned>(code));
+  // The camera back end's own codes say what happened in words.
+  if (code == prPHOTO_TOO_LARGE)
+    text += "\nThe photo is too large to download (more than 256 MB).";
+  else if (code == prPHOTO_NOT_DELIVERED)
+    text += m_nStoreImage == 3 ? "\nThe photo did not reach the computer; it is on the camera's card."
+                               : "\nThe camera took the photo, but it did not reach the computer: the photo is lost.";
+  else if (code == prCOMMUNICATION_ERROR)
+    text += "\nThe camera did not answer.";
+  return text;
+}
+
+void CMyQuilletView::OnReleaseError(DWORD code, bool ofClosedCamera) {
+  // A closed camera's release tells only a shot nothing else has settled.
+  if (ofClosedCamera && !m_bShotUnresolved) return;
+  m_bShotUnresolved = false;
+  const bool cameraLost = m_nLostShotCamera != 0;
+  m_nLostShotCamera = 0;
   ShowBlankScreen(false);
-  IpcReply(kIpcRefused);  // before the box, so a remote client is not kept waiting
+  CString text = ReleaseErrorText(code);
+  if (cameraLost) text += "\n" + m_strLostShotReason;
+  CString line = text;
+  line.Replace("\n", " ");
+  IpcReply(kIpcRefused, line);  // before the box, so a remote client is not kept waiting
+  SetStatusText(line);
   // A series that fails keeps none of its exposures for later photos, and runs no command.
   if (m_nBracketStep > 0) RestoreBracketSettings();
   m_nBracketStep = -1;
@@ -205,23 +243,16 @@ void CMyQuilletView::OnReleaseError(DWORD code) {
   CFullscreenDlg* booth = m_bPhotoboothActive ? BoothWindow() : nullptr;
   if (booth && code == 1) {
     m_nShotsLeft = -1;
-    m_strLastMessage = "Unable to release shutter.\nThis may be because the AF was unable to lock";
+    m_strLastMessage = text;
     booth->SendMessage(WM_RELEASE_ERROR, 1, 0);
     // The box ran its own loop: the window is asked for again, it may have gone meanwhile.
     if (CFullscreenDlg* still = BoothWindow(); still && sessionRunning) still->ReturnToStart();
-  } else if (!(m_pTimeLapseWindow && m_pTimeLapseWindow->m_hWnd)) {
-    CString text;
-    if (code == 1)
-      text = "Unable to release shutter.\nThis may be because the AF was unable to lock";
-    else if ((code & 0xFFFF) == 135)
-      text = "ERROR: no memory card in camera\nPlease select 'Save to PC only' or\ncheck there is a memory card in the camera";
-    else if ((code & 0xFFFF) == 0x2019)
-      text = "ERROR: Memory card full or not present";
-    else
-      text.Format("Error taking photo.\nError code=0x%04X", static_cast<unsigned>(code));
-    EndSessionWithBox(text);
-  } else {
+  } else if ((m_pTimeLapseWindow && m_pTimeLapseWindow->m_hWnd) || (cameraLost && m_bPhotoboothActive)) {
+    // A booth whose camera went shows its own screen for it: no desktop box over the kiosk.
     m_nShotsLeft = -1;
+    m_strLastMessage = text;
+  } else {
+    EndSessionWithBox(text);
   }
   OnShotFinished();
 }
@@ -247,6 +278,10 @@ bool CMyQuilletView::HasSessionPhotos() const {
 void CMyQuilletView::OnSavedFile(LPARAM lParam) {
   TRACE("CMyQuilletView::WindowProc() - WM_SAVED_FILE\n");
   CString* text = reinterpret_cast<CString*>(lParam);
+  m_bShotUnresolved = false;
+  // The photo of a shot whose camera went arrived after all: the loss is told once it is answered.
+  const bool tellLoss = m_nLostShotCamera != 0 && !m_bAutoReconnect && !m_bPhotoboothActive;
+  m_nLostShotCamera = 0;
   m_nCurrentImage = -1;
   m_bHideFailedShot = false;  // a new item: the picture of an earlier failed one is not coming
   const bool inSession = m_nShotsLeft > 0;
@@ -306,4 +341,8 @@ void CMyQuilletView::OnSavedFile(LPARAM lParam) {
     }
   }
   delete text;
+  if (tellLoss) {
+    CWnd* frame = AfxGetMainWnd();
+    ::MessageBoxA(frame ? frame->m_hWnd : nullptr, m_strLostShotReason, "Tavorin", MB_ICONERROR);
+  }
 }

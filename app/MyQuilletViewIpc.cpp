@@ -177,6 +177,11 @@ bool CMyQuilletView::OnIpcWhileConnecting(int command, int parameter) {
       IpcReply(kIpcDone);
       m_bCloseAfterConnect = true;
       return false;
+    case kIpcStatus:
+      // Connected means ready: until the form holds the camera's values, the connection is
+      // still under way.
+      IpcReply(kIpcConnecting);
+      return false;
     default:
       // The connect worker is using the camera.
       IpcReply(kIpcBusy);

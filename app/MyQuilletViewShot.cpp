@@ -106,6 +106,7 @@ void CMyQuilletView::OnTakePicture() {
   if (m_pViewfinderDlg) m_pViewfinderDlg->KeepOnionSkinFrame();
   if (IsG9WithoutAfLock()) m_pCamera->LockFocus(true);
   m_pCamera->StartReleaseThread();
+  m_bShotUnresolved = true;
   // The camera is on its way: the form is disabled after, not before, so that it does not delay
   // the shot (the camera's messages reach the view only once this returns).
   EnableWindow(FALSE);
@@ -156,6 +157,7 @@ void CMyQuilletView::OnTakePreview() {
   UpdateCameraViewSettings();
   if (IsG9WithoutAfLock()) m_pCamera->LockFocus(true);
   m_pCamera->StartPreviewReleaseThread();
+  m_bShotUnresolved = true;
   UpdateControls();
 }
 
@@ -215,6 +217,8 @@ void CMyQuilletView::OnShotFinished() {
   }
   if (m_pCamera && (m_bLiveViewfinder || m_nViewfinderOutput != 3 || m_bMotionDetection))
     m_bViewfinderRunning = m_pCamera->StartViewfinder(ViewfinderFrameCallback, this);
+  // What the camera changed during the shot is shown now.
+  if (!m_settingsToFollow.empty() && !m_bFollowPosted) m_bFollowPosted = PostMessage(WM_FOLLOW_CAMERA, 0, 0) != FALSE;
   UpdateControls();
 }
 

@@ -16,6 +16,8 @@ LONGLONG SystemSeconds() { return static_cast<LONGLONG>(std::time(nullptr)); }
 LONGLONG g_lastReconnectAttempt = 0;
 // Ticks the "failed" text stays before the countdown returns (instead of blocking the UI).
 int g_failedTextTicks = 0;
+// How long a shot whose camera went waits for that camera's closing to deliver its photo.
+constexpr ULONGLONG kLostShotWaitMs = 4000;
 
 }  // namespace
 
@@ -51,6 +53,8 @@ void CMyQuilletView::OnTimer(UINT_PTR id) {
     }
   }
   if (id == kMainTimer) PacePhotobooth();
+  // A lost camera whose closing hangs still leaves no shot unanswered for long.
+  if (m_nLostShotCamera && s_pfnTicks() - m_nLostShotTick >= kLostShotWaitMs) SettleLostShot();
   // The booth waits for its camera whatever the setting says: its guests cannot reconnect it.
   if (!m_pCamera && (m_bAutoReconnect || m_bPhotoboothActive)) {
     LONGLONG now = s_pfnClock();

@@ -8,3 +8,6 @@
 #define WM_UPDATE_ZOOM 2039
 /// Posted by the display render thread: wParam is the generation of the render now done.
 #define WM_DISPLAY_RENDERED 2047
+/// Posted to itself: the form shows the settings the camera changed (the burst of events one
+/// change brings is shown once).
+#define WM_FOLLOW_CAMERA 2049

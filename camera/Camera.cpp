@@ -1,6 +1,7 @@
 // CCamera: construction, discovery, choice, connection and destruction.
 #include "camera/Camera.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -31,6 +32,7 @@ std::mutex g_closingLock;
 std::condition_variable g_closingEnded;
 int g_closing = 0;
 int g_opening = 0;
+std::atomic<UINT> g_serials{0};
 
 // Without a screen to show the dialog on, the camera it would preselect is taken.
 bool TakePreselectedCamera(CMyQuilletView*, const CArray<CameraChoiceItem>& items, int& selection) {
@@ -138,7 +140,8 @@ void BuildCameraChoice(const CStringArray& cdNames, const cdSourceInfo* cdSource
 }
 
 CCamera::CCamera(CMyQuilletView* view)
-    : m_hSource(0),
+    : m_nSerial(++g_serials),
+      m_hSource(0),
       m_hCamera(0),
       m_pendingReleases(0),
       m_releaseDataKind(3),  // so that a PRSDK camera starts with a defined kind too
@@ -202,7 +205,12 @@ void CCamera::CloseInBackground(CCamera* camera) {
     ++g_closing;
   }
   std::thread([camera] {
+    CameraMessageSink* sink = camera->m_pSink;
+    UINT serial = camera->m_nSerial;
     delete camera;
+    // Posted while the closing still counts, so that the sink (which the view keeps until every
+    // closing has ended) is still there.
+    if (sink && sink->IsAlive()) sink->Post(WM_CAMERA_CLOSED, serial, 0);
     {
       std::lock_guard<std::mutex> guard(g_closingLock);
       --g_closing;

@@ -62,6 +62,8 @@ class CCamera {
   bool HasFocusCapability() const { return m_focusCapability != 0; }
   bool HasViewfinder() const { return m_viewfinderCapable != 0; }
   CString GetModelName() const { return m_modelName; }
+  /// Unique in the process: tells the cameras of one run apart.
+  UINT GetSerial() const { return m_nSerial; }
   bool IsRawCapable() const { return m_rawCapable != 0; }
   WORD GetReleaseDataKind() const { return m_releaseDataKind; }
   MyCanonMemStream& GetDownloadStream() { return m_stream; }
@@ -158,7 +160,8 @@ class CCamera {
   /// The same, for at most `milliseconds`; false when one is still inside the SDK.
   static bool WaitForReleaseThreads(DWORD milliseconds);
   /// Closes and deletes the camera on a thread of its own: a camera that stopped answering
-  /// cannot hold up its caller. The caller forgets the camera at once.
+  /// cannot hold up its caller. The caller forgets the camera at once; its sink hears
+  /// WM_CAMERA_CLOSED when it is closed.
   static void CloseInBackground(CCamera* camera);
   /// Waits up to `milliseconds` until every camera closed in the background is closed; false
   /// when one still is not (its SDK calls hang).
@@ -241,6 +244,7 @@ class CCamera {
   /// Undoes a partial connection and throws 1.
   [[noreturn]] void FailConnect(bool cdReleaseControl, bool prConnected, bool prReleaseControl);
 
+  UINT m_nSerial;
   cdHSource m_hSource;
   prHCamera m_hCamera;
   LONG m_pendingReleases;

@@ -38,11 +38,14 @@ DWORD CCamera::NewEventNotification(const prEventRecord* event) {
   switch (event->Code) {
     case prPTP_EVENT_DEVICE_PROP_CHANGED:
     case prPTP_EVENT_CHANGE_BATTERY_STATUS:
-    case prPTP_EVENT_CHANGED_BY_CAM_UI:
+    case prPTP_EVENT_CHANGED_BY_CAM_UI: {
       ++m_settingAnnouncements;
-      // The combos belong to the UI thread: the view refills them when this message arrives.
-      if (m_running) PostIfAlive(WM_CAMERA_SETTINGS_CHANGED, 0, 0);
+      // The combos belong to the UI thread: the view refills them when this message arrives,
+      // the one setting that changed, or all that the mode governs.
+      WPARAM property = event->Code == prPTP_EVENT_DEVICE_PROP_CHANGED ? event->Parameter[0] & 0xFFFF : 0;
+      if (m_running) PostIfAlive(WM_CAMERA_SETTINGS_CHANGED, property, 0);
       break;
+    }
     case prPTP_EVENT_SHUTDOWN_CF_GATE_OPENED:
       Post(WM_CAMERA_EVENT, 3, 0);
       break;

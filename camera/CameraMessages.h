@@ -10,12 +10,18 @@
 #define WM_DISPLAY_JPEG 2025
 #define WM_EXIF 2026
 #define WM_CAMERA_EVENT 2027
+/// lParam is RELEASE_OF_CLOSED_CAMERA for a release whose camera was closed while it ran.
 #define WM_RELEASE_ERROR 2028
+#define RELEASE_OF_CLOSED_CAMERA 1
 #define WM_SAVED_FILE 2030
 #define WM_CAMERA_SHUTTER_PRESSED 2032
-/// The camera's release settings changed: the view refills its release-setting combo boxes.
+/// A setting changed on the camera: wParam is its property, 0 for the camera's mode (which
+/// governs several); the view shows what the camera holds.
 #define WM_CAMERA_SETTINGS_CHANGED 2033
 #define WM_CAMERA_ROTATION 2034
+/// A camera closed in the background is closed (wParam: its serial): everything it delivered
+/// was posted before.
+#define WM_CAMERA_CLOSED 2048
 
 #define STATUS_IMAGE_DOWNLOADED "Image downloaded"
 #define STATUS_IMAGE_SAVED_TO_CARD "Image saved to memory card"

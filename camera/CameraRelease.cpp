@@ -124,6 +124,7 @@ void CCamera::RunRelease(ReleaseLine& line, bool preview) {
   prHCamera camera = 0;
   BYTE wasPending = 0;
   DWORD error = 0;
+  CameraMessageSink* sink = nullptr;
   {
     std::lock_guard<std::mutex> guard(line.lock);
     CCamera* self = line.camera;
@@ -131,6 +132,7 @@ void CCamera::RunRelease(ReleaseLine& line, bool preview) {
     error = self->BeginRelease(preview, wasPending);
     source = self->m_hSource;
     camera = self->m_hCamera;
+    sink = self->m_pSink;
   }
   // The release itself can take long, so the camera may go meanwhile: it is made with the
   // handles alone (a closed handle is refused), and its outcome reaches only a camera still there.
@@ -154,7 +156,14 @@ void CCamera::RunRelease(ReleaseLine& line, bool preview) {
             static_cast<unsigned>(error));
     }
   }
-  if (CCamera* self = line.camera) self->EndRelease(preview, error, wasPending);
+  if (CCamera* self = line.camera) {
+    self->EndRelease(preview, error, wasPending);
+  } else if (error && sink && sink->IsAlive()) {
+    // The camera was closed meanwhile (it went away): whoever waits for this shot still hears
+    // how it ended. The sink outlives every release thread.
+    TRACE("CCamera::Release() - failed after the camera was closed, error=0x%x\n", static_cast<unsigned>(error));
+    sink->Post(WM_RELEASE_ERROR, error, RELEASE_OF_CLOSED_CAMERA);
+  }
 }
 
 void CCamera::FetchLatePhoto(ReleaseLine& line) {

@@ -39,7 +39,7 @@ HWND ToHwnd(uint32_t value) { return reinterpret_cast<HWND>(static_cast<UINT_PTR
 // The server also writes unasked-for statuses (a photo saved after a release) and late answers
 // to requests that timed out: only a status the command can give counts as its answer.
 bool AnswersStatusCommand(int status) {
-  return status == kIpcNotConnected || status == kIpcIdle || status == kIpcBusy;
+  return status == kIpcNotConnected || status == kIpcIdle || status == kIpcBusy || status == kIpcConnecting;
 }
 
 bool AnswersCommand(int command, int status) {

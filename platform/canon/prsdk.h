@@ -27,6 +27,10 @@ typedef DWORD prObjectHandle;
 #define prINVALID_PROPERTY_VALUE 0x201Cu
 #define prINSUFFICIENT_BUFFER 99u
 #define prNOT_STARTED 0x40u
+// Results of the camera back ends for failures the SDK's own codes do not name.
+#define prCOMMUNICATION_ERROR 0x0301u  // the camera did not answer, or went away
+#define prPHOTO_NOT_DELIVERED 0x0302u  // the camera took the photo, but it did not reach the computer
+#define prPHOTO_TOO_LARGE 0x0303u      // the camera's photo is larger than the program takes
 
 #define prDEVICE_INTERNAL_NAME_LENGTH 512
 #define prMODEL_NAME_LENGTH 32

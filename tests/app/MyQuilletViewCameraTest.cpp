@@ -32,9 +32,13 @@ TEST_F(MyQuilletViewCameraTest, AReleaseUnderWayWhenTheCameraShutsDownLeavesTheG
 
   std::ofstream(gate).put('\n');
   CCamera::WaitForReleaseThreads();
+  // Once the gone camera is closed, the shot it took along is told as failed, once.
+  ASSERT_TRUE(PumpUntil([&] { return !GetShownMessageBoxes().empty(); }));
   PumpWaitingMessages();
   EXPECT_FALSE(m_view->m_bReleasePending);
-  EXPECT_TRUE(GetShownMessageBoxes().empty());
+  ASSERT_EQ(GetShownMessageBoxes().size(), 1u);
+  EXPECT_NE(GetShownMessageBoxes()[0].text.find("the photo is lost"), std::string::npos);
+  EXPECT_NE(GetShownMessageBoxes()[0].text.find("Camera shutdown: connection lost"), std::string::npos);
 }
 
 }  // namespace

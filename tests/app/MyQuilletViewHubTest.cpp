@@ -135,6 +135,11 @@ TEST_F(MyQuilletViewHubTest, ReleaseErrorsAreExplainedAndEndTheShot) {
       {0x2019, "ERROR: Memory card full or not present"},
       {42, "Error taking photo.\nError code=0x002A"},
       {0x2002, "Error taking photo.\nError code=0x2002"},
+      // The camera back end's own failures, in words.
+      {0x0301, "Error taking photo.\nError code=0x0301\nThe camera did not answer."},
+      {0x0302, "Error taking photo.\nError code=0x0302\nThe camera took the photo, but it did not reach the "
+               "computer: the photo is lost."},
+      {0x0303, "Error taking photo.\nError code=0x0303\nThe photo is too large to download (more than 256 MB)."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
@@ -142,10 +147,15 @@ TEST_F(MyQuilletViewHubTest, ReleaseErrorsAreExplainedAndEndTheShot) {
     m_view->m_bBusy = true;
     m_view->m_nShotsLeft = 3;
     m_view->m_nBracketStep = 2;
+    m_view->SetStatusText("Taking picture");
     PostAndPump(WM_RELEASE_ERROR, row.code, 0);
     std::vector<ShownMessageBox> boxes = GetShownMessageBoxes();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(row.text, boxes[0].text);
+    // The status bar says it too, on one line.
+    CString line = row.text;
+    line.Replace("\n", " ");
+    EXPECT_EQ(line, Status());
     EXPECT_EQ("Tavorin", boxes[0].caption);
     EXPECT_EQ(MB_ICONERROR, boxes[0].icon);
     EXPECT_FALSE(m_view->m_bBusy);

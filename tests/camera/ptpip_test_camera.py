@@ -71,7 +71,9 @@ Control: lines on standard input or on the --control-port connection; codes are 
                            refuse (answer DeviceBusy), stall (no answer), garbage (a packet of no
                            known type instead of the answer; the operation itself still runs),
                            truncate (half the data, then the connection drops), huge (a data
-                           phase of nearly 4 GiB announced, then the connection drops), drop
+                           phase of nearly 4 GiB announced, then the connection drops), drop,
+                           unplug (half the data, then the camera is unplugged until "plug"),
+                           slow (done at once, answered 1.5 s later, as a busy camera does)
     clear                  no more faults
     get CODE               prints "value CODE VALUE" of a property
     frames                 prints "frames N", the viewfinder frames served so far
@@ -151,6 +153,7 @@ SHUTTER_SPEEDS = [24, 27, 29, 32, 35, 37, 40, 43, 45, 48, 51, 53, 56, 59, 61, 64
 COMPENSATIONS = [8, 11, 13, 16, 19, 21, 24, 27, 29, 32, 35, 37, 40]  # +2 to -2 in thirds
 TV_MODES, AV_MODES = (2, 4), (3, 4)
 MODE_SETTLE_SECONDS = 0.2  # a mode set from the computer takes effect this much later
+SLOW_ANSWER_SECONDS = 1.5  # how late a "slow" operation answers (its work is done at once)
 
 
 class Prop:
@@ -403,7 +406,7 @@ class Camera:
         self.next_frame = 0
         self.frames_served = 0
         self.next_handle = 0x1001
-        self.shots = [padded(data, photo_mb) for _, data in photos]  # what the camera shoots
+        self.photo_mb = photo_mb  # every shot is padded to this size as it is taken
         self.objects = {}
         self.card = card
         if card:
@@ -533,7 +536,7 @@ class Camera:
             self.events.append((code, list(params)))
 
     def new_photo(self, on_card):
-        data = self.shots[self.next_photo % len(self.shots)]
+        data = padded(self.photos[self.next_photo % len(self.photos)][1], self.photo_mb)
         self.next_photo += 1
         name = "IMG_%04d.JPG" % self.next_file
         self.next_file += 1
@@ -890,6 +893,8 @@ class Connection(threading.Thread):
                 result, rparams = RC_OK, [len(data)]
         if wait:
             time.sleep(wait)
+        elif fault == "slow":
+            time.sleep(SLOW_ANSWER_SECONDS)
         elif code == 0x9013 and data == b"":
             # An empty poll takes a real camera about a millisecond; answering at once would let
             # a polling initiator hold the camera's lock against its own controls.
@@ -905,6 +910,13 @@ class Connection(threading.Thread):
         if fault == "drop":
             raise ConnectionError("dropped")
         tid = struct.pack("<I", transaction)
+        if fault == "unplug":
+            # The cable pulled during the operation: half of its data, then nothing answers.
+            if data:
+                self.sock.sendall(packet(START_DATA, tid + struct.pack("<Q", len(data))))
+                self.sock.sendall(packet(DATA, tid + data[:max(len(data) // 2, 1)]))
+            camera.set_unplugged(True)
+            raise ConnectionError("unplugged")
         if fault in ("truncate", "huge"):
             data = data or b"\0" * 64
             total = 0xFFFFFFF0 if fault == "huge" else len(data)
@@ -1000,9 +1012,8 @@ def control(camera, line, reply):
             megabytes = float(words[1])
             if megabytes < 0 or megabytes > 1000:
                 raise ValueError(megabytes)
-            shots = [padded(data, megabytes) for _, data in camera.photos]  # before a shot asks
             with camera.lock:
-                camera.shots = shots
+                camera.photo_mb = megabytes
         elif verb == "card":
             with camera.lock:
                 paths = ["/DCIM/100CANON/" + o.name for o in sorted(camera.card_objects(), key=lambda o: o.handle)
@@ -1014,7 +1025,7 @@ def control(camera, line, reply):
         elif verb == "plug":
             camera.set_unplugged(False)
         elif verb == "fault":
-            if words[1] not in ("refuse", "stall", "garbage", "truncate", "huge", "drop"):
+            if words[1] not in ("refuse", "stall", "garbage", "truncate", "huge", "drop", "unplug", "slow"):
                 raise ValueError(words[1])
             with camera.lock:
                 camera.faults[int(words[2], 16)] = [words[1], int(words[3]) if len(words) > 3 else None]

@@ -13,11 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/registry/registry.h"
-#include "platform/registry/registry_testing.h"
 #include "tests/camera/PtpipTestCamera.h"
 #include "tests/e2e/CameraPhotos.h"
 #include "tests/e2e/E2eProcess.h"
+#include "tests/e2e/ProgramRegistry.h"
 
 namespace {
 
@@ -139,27 +138,12 @@ TEST_F(RealCameraRoadTest, SigtermWithTheCameraStalledEndsTheProgramWithinFiveSe
 
 namespace {
 
-// Sets a value of the program's settings in the desktop's registry before the program starts.
-void SetProgramValue(TestDesktop& desktop, const char* name, DWORD type, const void* data, DWORD size) {
-  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
-  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
-  RegistryReopenForTest();
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-  }
-  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
-  RegistryReopenForTest();  // the program opens the file itself
-}
-
 void SetProgramDword(TestDesktop& desktop, const char* name, DWORD value) {
-  SetProgramValue(desktop, name, REG_DWORD, &value, sizeof value);
+  ProgramRegistry(desktop).SetDword("", name, value);
 }
 
 void SetProgramText(TestDesktop& desktop, const char* name, const std::string& text) {
-  SetProgramValue(desktop, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+  ProgramRegistry(desktop).SetText("", name, text);
 }
 
 // The program on the test camera, connected, with the automatic reconnection on.

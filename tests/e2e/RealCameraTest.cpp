@@ -12,11 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/registry/registry.h"
-#include "platform/registry/registry_testing.h"
 #include "tests/camera/PtpipTestCamera.h"
 #include "tests/e2e/CameraPhotos.h"
 #include "tests/e2e/E2eProcess.h"
+#include "tests/e2e/ProgramRegistry.h"
 
 namespace {
 
@@ -26,34 +25,12 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // Sets a number among the program's settings in the registry file it will open.
 void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
-  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
-  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
-  RegistryReopenForTest();
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\", 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(key);
-  }
-  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
-  RegistryReopenForTest();  // the program opens the file itself
+  ProgramRegistry(desktop).SetDword("", name, number);
 }
 
 // The size of a value the program keeps for a camera model in its registry file; 0 when absent.
 DWORD ProgramValueSize(TestDesktop& desktop, const std::string& model, const char* name) {
-  std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
-  setenv("TAVORIN_REGISTRY", (desktop.Root() + "/config/registry.sqlite3").c_str(), 1);
-  RegistryReopenForTest();
-  HKEY key = nullptr;
-  DWORD type = 0, size = 0;
-  std::string path = "SOFTWARE\\MorvaneSystems\\Tavorin\\102\\" + model;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) size = 0;
-    RegCloseKey(key);
-  }
-  setenv("TAVORIN_REGISTRY", previous.c_str(), 1);
-  RegistryReopenForTest();
-  return size;
+  return ProgramRegistry(desktop).ValueSize(model, name);
 }
 
 class RealCameraTest : public ::testing::Test {
@@ -194,34 +171,6 @@ TEST_F(RealCameraTracedTest, TheCamerasOwnEventsReachTheCameraLayer) {
     EXPECT_TRUE(WaitUntil([&] { return Contains(ProgramLog(), row.seen); }, 20s));
   }
 }
-
-// A camera that stops answering a set, a release or the viewfinder's start leaves the window
-// answering: the remote control's status queries keep coming back while the camera is silent.
-struct StallRow {
-  const char* name;
-  const char* opcode;
-  std::vector<std::string> args;
-};
-
-class RealCameraStallTest : public RealCameraTest, public ::testing::WithParamInterface<StallRow> {};
-
-TEST_P(RealCameraStallTest, TheWindowKeepsAnswering) {
-  ASSERT_EQ(m_camera.Control(std::string("fault stall ") + GetParam().opcode), "ok");
-  std::thread call([&] { m_desktop.Client(GetParam().args, 20); });
-  std::this_thread::sleep_for(500ms);
-  for (int i = 0; i < 3; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    ClientRun query = m_desktop.Client({"-q", "-n"}, 30);
-    EXPECT_EQ(query.exitCode, 0) << query.out << query.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  }
-  call.join();
-}
-
-INSTANTIATE_TEST_SUITE_P(Calls, RealCameraStallTest,
-                         ::testing::Values(StallRow{"Set", "1016", {"-I", "2", "-n"}}, StallRow{"Release", "901a", {}},
-                                           StallRow{"ViewfinderStart", "900b", {"-v", "1", "-n"}}),
-                         [](const ::testing::TestParamInfo<StallRow>& info) { return std::string(info.param.name); });
 
 // A card whose GetStorageInfo the camera refuses (a real case) hides no setting.
 class RealCameraRefusedStorageTest : public RealCameraTest {

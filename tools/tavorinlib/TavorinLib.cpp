@@ -50,7 +50,8 @@ int TavorinLibReleaseShutter(int timeoutSeconds, char* path, int pathSize) {
   int status = Channel().findServer(kFindMs);
   if (status == kIpcNoAnswer) return kTavorinLibNotRunning;
   if (status == kIpcNotConnected) return kTavorinLibNotConnected;
-  if (status == kIpcBusy) return kTavorinLibBusy;
+  // A connection under way is no camera to release yet.
+  if (status == kIpcBusy || status == kIpcConnecting) return kTavorinLibBusy;
   status = Channel().sendCommand(kIpcRelease, 0, kCommandMs);
   if (status != kIpcReleaseStarted) return FromStatus(status == kIpcDone ? kIpcRefused : status);
   DWORD limit = timeoutSeconds > 0 ? static_cast<DWORD>(timeoutSeconds) * 1000 : kCommandMs;

@@ -214,6 +214,7 @@ void ReportOpenFailure(const std::string& port, int result, const std::string& d
 }
 
 prResponse PR_StartSDK() {
+  NoteWindowThread();
   // A camera on the network that goes away must fail the write, not end the program.
   struct sigaction current {};
   if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);

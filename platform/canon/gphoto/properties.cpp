@@ -198,7 +198,7 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
   if (!ValueToText(setting.shape.dataType, data, size, text)) return prINVALID_PARAMETER;
   // Whether the camera takes a value now (a PowerShot's Tv and Av follow its shooting mode) is for
   // the camera to tell from the property's current description, read when the value is sent.
-  return WindowCall(setting.session, [code, text](Session& s) { return SendValue(s, code, text); });
+  return WindowCall(setting.session, [code, text](Session& s) { return SendValue(s, code, text); }, code);
 }
 
 }  // namespace tavgp

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
@@ -17,6 +18,21 @@ namespace {
 
 // Released items that were never fetched are dropped oldest first.
 constexpr size_t kMaxHeldItems = 8;
+
+// libgphoto2 fetches a photo taken into the camera's memory inside its capture call, and tells
+// which step of it failed only in its error log: a failed fetch of the photo's information or
+// data means the camera took the photo. Seen on the thread whose call failed.
+thread_local bool t_photoFetchFailed = false;
+std::once_flag g_captureWatch;
+
+void OnLibraryError(GPLogLevel, const char*, const char* text, void*) {
+  if (text && std::strstr(text, "ptp_getobject")) t_photoFetchFailed = true;
+}
+
+void WatchCaptureSteps() {
+  std::call_once(g_captureWatch, [] { gp_log_add_func(GP_LOG_ERROR, OnLibraryError, nullptr); });
+  t_photoFetchFailed = false;
+}
 
 // Sets a libgphoto2 toggle of the camera ("capture": its remote mode); absent counts as done.
 int SetToggle(Handle& h, const char* name, int on) {
@@ -86,6 +102,7 @@ prResponse PR_RC_Release(prHCamera camera) {
     CameraFilePath path;
     std::memset(&path, 0, sizeof path);
     auto start = std::chrono::steady_clock::now();
+    WatchCaptureSteps();
     int result = gp_camera_capture(s->handle.camera, GP_CAPTURE_IMAGE, &path, s->handle.context);
     auto captured = std::chrono::steady_clock::now();
     std::string folder(path.folder, strnlen(path.folder, sizeof path.folder));
@@ -96,14 +113,23 @@ prResponse PR_RC_Release(prHCamera camera) {
       gp_camera_file_delete(s->handle.camera, folder.c_str(), name.c_str(), s->handle.context);
       return kNoMemoryCard;
     }
-    if (result >= GP_OK) result = Download(s->handle, folder, name, photo, keepOnCamera);
+    if (result < GP_OK) {
+      TRACE("tavgp - capture failed: %s (%d)\n", gp_result_as_string(result), result);
+      prResponse error = Failed(*s, result);
+      return t_photoFetchFailed ? prPHOTO_NOT_DELIVERED : error;
+    }
+    bool tooLarge = false;
+    result = Download(s->handle, folder, name, photo, keepOnCamera, &tooLarge);
     TRACE("tavgp - capture %d ms, download %d ms\n", int((captured - start) / std::chrono::milliseconds(1)),
           int((std::chrono::steady_clock::now() - captured) / std::chrono::milliseconds(1)));
     if (result < GP_OK) {
-      TRACE("tavgp - release failed: %s (%d)\n", gp_result_as_string(result), result);
-      return Failed(*s, result);
+      TRACE("tavgp - the photo was taken but not downloaded: %s (%d)\n", gp_result_as_string(result), result);
+      Failed(*s, result);
+      // The camera took it: whoever waits for it hears that it did not come, and why.
+      return tooLarge ? prPHOTO_TOO_LARGE : prPHOTO_NOT_DELIVERED;
     }
   }
+  CameraAnswered(*s);
   // The picture is announced whatever the kind: the camera layer shows a photo kept on the card
   // only, and saves the others.
   std::lock_guard<std::mutex> guard(s->lock);
@@ -146,15 +172,16 @@ prResponse FocusLock(prHCamera camera, int on) {
   prResponse error;
   auto s = FindConnectedSession(camera, error);
   if (!s) return error;
-  std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
-  if (!io.try_lock_for(kSettingWait)) return prDEVICE_BUSY;
-  CameraWidget* widget = nullptr;
-  if (gp_camera_get_single_config(s->handle.camera, "focuslock", &widget, s->handle.context) < GP_OK)
-    return prNOT_SUPPORTED;
-  int result = gp_widget_set_value(widget, &on);
-  if (result >= GP_OK) result = gp_camera_set_single_config(s->handle.camera, "focuslock", widget, s->handle.context);
-  gp_widget_free(widget);
-  return result < GP_OK ? Failed(*s, result) : prOK;
+  // Asked by the window around each release: never held up by a camera that does not answer.
+  return WindowCall(s, [on](Session& session) {
+    CameraWidget* widget = nullptr;
+    Handle& h = session.handle;
+    if (gp_camera_get_single_config(h.camera, "focuslock", &widget, h.context) < GP_OK) return prNOT_SUPPORTED;
+    int result = gp_widget_set_value(widget, &on);
+    if (result >= GP_OK) result = gp_camera_set_single_config(h.camera, "focuslock", widget, h.context);
+    gp_widget_free(widget);
+    return result < GP_OK ? Failed(session, result) : prOK;
+  });
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,13 +29,13 @@ struct _GPContext;
 namespace tavgp {
 
 // Results of our own for failures the PRSDK codes do not name.
-constexpr prResponse kCommunicationError = 0x0301u;  // the camera did not answer or went away
-constexpr prResponse kNoMemoryCard = 0x0087u;         // a photo to stay on the camera, which has no card
+constexpr prResponse kCommunicationError = prCOMMUNICATION_ERROR;
+constexpr prResponse kNoMemoryCard = 0x0087u;  // a photo to stay on the camera, which has no card
 
 // How long a call waits for a camera another thread is using.
 constexpr auto kSettingWait = std::chrono::seconds(1);
-// How long a settings call made for the window waits for the camera: less than a second, so
-// that the window still answers the remote control (which gives up on it after one).
+// How long a camera call made on the window's thread waits for the camera: less than a second,
+// so that the window still answers the remote control (which gives up on it after one).
 constexpr auto kWindowWait = std::chrono::milliseconds(400);
 constexpr auto kReleaseWait = std::chrono::seconds(30);
 
@@ -78,7 +80,7 @@ struct Session {
 
   std::timed_mutex io;  // every libgphoto2 call on `handle`
   Handle handle;
-  std::atomic<bool> silent{false};  // a settings call still waits for the camera
+  std::atomic<bool> silent{false};  // the camera kept a window call waiting: the next ones do not wait
 
   std::mutex lock;  // everything below
   std::condition_variable wake;
@@ -86,6 +88,7 @@ struct Session {
   prContext eventContext = 0;
   bool connected = false, releaseControl = false, gone = false, stopEvents = false, closing = false;
   std::deque<prEventRecord> outbox;
+  std::set<WORD> owedAnnouncements;  // settings a window call left unknown: announced once the camera answers
   std::map<DWORD, Item> items;
   DWORD nextObject = 0x100;
   std::deque<Photo> buttonShots;  // photos the camera took on its own
@@ -98,7 +101,9 @@ struct Session {
   prViewFinderCB frameCallback = nullptr;
   prContext frameContext = 0;
   bool viewfinder = false, stopViewfinder = false, viewfinderRunning = false;
+  unsigned viewfinderGeneration = 0;  // each start's own: a thread of an earlier start stops
   std::thread viewfinderThread;
+  std::set<std::thread::id> endedViewfinders;  // viewfinder threads that returned, not yet joined
   std::vector<std::thread> finished;  // threads that ended themselves, joined later
 };
 
@@ -120,39 +125,22 @@ void StartEventThread(Session& s);
 /// Stops the event and viewfinder threads and joins them (no lock held).
 void StopThreads(Session& s);
 
-/// Runs a camera call for the window on a thread of its own and waits for it at most
-/// kWindowWait: a camera that stops answering leaves the window free (it hears busy), and while
-/// that call still waits every further one answers busy at once. The call ends by itself.
-template <typename Call>
-prResponse WindowCall(const std::shared_ptr<Session>& session, Call call) {
-  if (session->silent) return prDEVICE_BUSY;
-  struct State {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false, abandoned = false;
-    prResponse result = prDEVICE_BUSY;
-  };
-  auto state = std::make_shared<State>();
-  std::thread([session, call, state]() mutable {
-    prResponse result = prDEVICE_BUSY;
-    bool reached = false;
-    {
-      std::unique_lock<std::timed_mutex> io(session->io, std::defer_lock);
-      if (io.try_lock_for(kWindowWait)) result = call(*session), reached = true;
-    }
-    std::lock_guard<std::mutex> guard(state->lock);
-    state->done = true;
-    state->result = result;
-    // The camera answered again (else the event thread tells when it does).
-    if (state->abandoned && reached) session->silent = false;
-    state->ended.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(state->lock);
-  if (state->ended.wait_for(lock, kWindowWait, [&] { return state->done; })) return state->result;
-  state->abandoned = true;
-  session->silent = true;
-  return prDEVICE_BUSY;
-}
+/// The thread the window runs on: the one that started the SDK.
+void NoteWindowThread();
+
+/// The camera answered: window calls wait for it again, and the settings they left unknown are
+/// announced as changed (no lock held).
+void CameraAnswered(Session& s);
+
+/// Runs a camera call. From the window's thread it runs on a thread of its own and is waited for
+/// at most kWindowWait: a camera held longer (by a release, or a call it does not answer) leaves
+/// the window free. The call then answers busy; one that had not reached the camera is
+/// withdrawn, and until the camera answers again every further window call answers busy at once.
+/// The setting a window call answered busy for (`announced`, 0 for none) is announced as changed
+/// once the camera answers, so that the window shows what the camera holds. From other threads
+/// the call waits for the camera up to kSettingWait and runs on the caller's thread.
+prResponse WindowCall(const std::shared_ptr<Session>& session, const std::function<prResponse(Session&)>& call,
+                      WORD announced = 0);
 
 /// Maps a libgphoto2 result to a PRSDK result.
 prResponse FromGp(int result);

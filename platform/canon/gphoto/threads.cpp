@@ -39,7 +39,7 @@ void Poll(Session& s, int& failures) {
     return;
   }
   failures = 0;
-  s.silent = false;  // the camera answers
+  CameraAnswered(s);
   if (type == GP_EVENT_UNKNOWN && data) {
     WORD code = 0;
     DWORD parameter = 0;

@@ -45,7 +45,9 @@ bool PpmNumber(const std::vector<BYTE>& d, size_t& pos, unsigned& value) {
 Photo::Photo(_CameraFile* file, const BYTE* data, size_t size)
     : m_file(file, [](_CameraFile* f) { gp_file_unref(f); }), m_data(data), m_size(size) {}
 
-int Download(Handle& h, const std::string& folder, const std::string& name, Photo& photo, bool keepOnCamera) {
+int Download(Handle& h, const std::string& folder, const std::string& name, Photo& photo, bool keepOnCamera,
+             bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   CameraFile* file = nullptr;
   int result = gp_file_new(&file);
   if (result < GP_OK) return result;
@@ -53,6 +55,7 @@ int Download(Handle& h, const std::string& folder, const std::string& name, Phot
   const char* data = nullptr;
   unsigned long size = 0;
   if (result >= GP_OK) result = gp_file_get_data_and_size(file, &data, &size);
+  if (result >= GP_OK && size > kMaxPhotoBytes && tooLarge) *tooLarge = true;
   if (result >= GP_OK && (!data || size == 0 || size > kMaxPhotoBytes)) result = GP_ERROR_CORRUPTED_DATA;
   // The photo keeps the file's own memory: a second copy of megabytes costs more than the
   // transfer from a camera on the network.

@@ -24,7 +24,9 @@ int CardCount(Handle& h);
 bool OnCard(const std::string& folder);
 
 /// Fetches a file from the camera, and removes it there unless it is to stay; a libgphoto2 result.
-int Download(Handle& h, const std::string& folder, const std::string& name, Photo& photo, bool keepOnCamera);
+/// `tooLarge` (when given) tells whether it failed for a file larger than kMaxPhotoBytes.
+int Download(Handle& h, const std::string& folder, const std::string& name, Photo& photo, bool keepOnCamera,
+             bool* tooLarge = nullptr);
 /// Fetches one viewfinder frame; `mime` is its type as libgphoto2 gives it.
 int Preview(Handle& h, std::vector<BYTE>& frame, std::string& mime);
 

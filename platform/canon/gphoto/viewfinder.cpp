@@ -16,22 +16,24 @@ namespace {
 // Failures in a row after which the camera counts as gone.
 constexpr int kMaxFrameFailures = 3;
 
-void ViewfinderLoop(std::shared_ptr<Session> keep) {
+void ViewfinderLoop(std::shared_ptr<Session> keep, unsigned generation) {
   Session& s = *keep;
   struct Ended {
     Session& s;
+    unsigned generation;
     ~Ended() {
       std::lock_guard<std::mutex> guard(s.lock);
-      s.viewfinderRunning = false;
+      if (s.viewfinderGeneration == generation) s.viewfinderRunning = false;
+      s.endedViewfinders.insert(std::this_thread::get_id());
       s.wake.notify_all();
     }
-  } ended{s};
+  } ended{s, generation};
   int failures = 0;
   bool reported = false;
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(s.lock);
-      if (s.stopViewfinder || s.gone) break;
+      if (s.stopViewfinder || s.gone || s.viewfinderGeneration != generation) break;
     }
     std::vector<BYTE> frame;
     std::string mime;
@@ -39,6 +41,7 @@ void ViewfinderLoop(std::shared_ptr<Session> keep) {
     {
       std::unique_lock<std::timed_mutex> io(s.io, std::defer_lock);
       if (!io.try_lock_for(kSettingWait)) continue;
+      if (!s.handle.camera) break;
       result = Preview(s.handle, frame, mime);
     }
     if (result < GP_OK) {
@@ -50,6 +53,7 @@ void ViewfinderLoop(std::shared_ptr<Session> keep) {
       continue;
     }
     failures = 0;
+    CameraAnswered(s);
     // A frame that is not JPEG is converted once here; one that cannot be is reported.
     if (!IsJpeg(frame) && !PpmToJpeg(frame)) {
       if (!reported) TRACE("tavgp - viewfinder frames of type %s cannot be shown\n", mime.c_str());
@@ -60,7 +64,7 @@ void ViewfinderLoop(std::shared_ptr<Session> keep) {
     prContext context;
     {
       std::lock_guard<std::mutex> guard(s.lock);
-      if (s.stopViewfinder) break;
+      if (s.stopViewfinder || s.viewfinderGeneration != generation) break;
       callback = s.frameCallback;
       context = s.frameContext;
     }
@@ -110,19 +114,20 @@ prResponse PR_RC_StartViewFinder(prHCamera camera, prContext context, prViewFind
     if (std::find(s->operations.begin(), s->operations.end(), prPTP_OC_INITIATE_VIEWFINDER) == s->operations.end())
       return prNOT_SUPPORTED;
     if (s->viewfinder) return prINVALID_FN_CALL;
-    if (s->viewfinderThread.joinable()) join.push_back(std::move(s->viewfinderThread));
+    // An earlier viewfinder's thread may still wait for a frame the camera does not deliver: it
+    // stops by itself and is joined once it has returned (the caller, the window, never waits).
+    if (s->viewfinderThread.joinable()) s->finished.push_back(std::move(s->viewfinderThread));
     for (std::thread& t : s->finished)
-      if (t.get_id() != std::this_thread::get_id()) join.push_back(std::move(t));
+      if (s->endedViewfinders.erase(t.get_id())) join.push_back(std::move(t));
     std::erase_if(s->finished, [](const std::thread& t) { return !t.joinable(); });
+    s->frameCallback = callback;
+    s->frameContext = context;
+    s->viewfinder = true;
+    s->stopViewfinder = false;
+    s->viewfinderRunning = true;
+    s->viewfinderThread = std::thread(ViewfinderLoop, s, ++s->viewfinderGeneration);
   }
   for (std::thread& t : join) t.join();
-  std::lock_guard<std::mutex> guard(s->lock);
-  s->frameCallback = callback;
-  s->frameContext = context;
-  s->viewfinder = true;
-  s->stopViewfinder = false;
-  s->viewfinderRunning = true;
-  s->viewfinderThread = std::thread(ViewfinderLoop, s);
   return prOK;
 }
 
@@ -139,10 +144,17 @@ prResponse PR_RC_TermViewFinder(prHCamera camera) {
     // ends by itself and is joined later, the caller does not wait for it.
     bool inside = s->viewfinderThread.get_id() == std::this_thread::get_id();
     if (!inside) s->wake.wait_for(lock, kWindowWait, [&] { return !s->viewfinderRunning; });
-    if (inside || s->viewfinderRunning) {
+    if (!inside && s->viewfinderRunning) {
+      // The camera holds its last frame back: it is in no state to be asked anything more now.
+      s->finished.push_back(std::move(s->viewfinderThread));
+      TRACE("tavgp - the viewfinder's last frame did not come; its thread ends by itself\n");
+      return prOK;
+    }
+    if (inside) {
       s->finished.push_back(std::move(s->viewfinderThread));
     } else {
       std::thread ended = std::move(s->viewfinderThread);
+      s->endedViewfinders.erase(ended.get_id());
       lock.unlock();
       if (ended.joinable()) ended.join();
     }

@@ -40,10 +40,14 @@ struct Events {
   std::atomic<int> stopResult{-1};
 
   bool WaitFor(WORD code, prEventRecord* found = nullptr, std::chrono::seconds limit = 20s) {
+    return WaitForEvent([&](const prEventRecord& r) { return r.Code == code; }, found, limit);
+  }
+  template <typename Match>
+  bool WaitForEvent(Match match, prEventRecord* found = nullptr, std::chrono::seconds limit = 20s) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, limit, [&] {
       for (const prEventRecord& r : records)
-        if (r.Code == code) {
+        if (match(r)) {
           if (found) *found = r;
           return true;
         }
@@ -433,6 +437,44 @@ TEST_F(GphotoBackendTest, ASilentCameraNeverHoldsTheCaller) {
     PR_DestroyCameraObject(m_handle);
   });
   m_handle = 0;
+}
+
+// A set the window stopped waiting for (the camera answers late) may still be taken: once it
+// is, the setting is announced as changed, so that the window shows what the camera holds.
+TEST_F(GphotoBackendTest, ASetTheWindowGaveUpOnIsAnnouncedOnceTheCameraTookIt) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(m_camera.Control("fault slow 1016 1"), "ok");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Set(0xD01C, 2, 0x58), prDEVICE_BUSY);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_TRUE(m_events.WaitForEvent([](const prEventRecord& r) {
+    return r.Code == prPTP_EVENT_DEVICE_PROP_CHANGED && r.Parameter[0] == 0xD01C;
+  }));
+  EXPECT_EQ(Value(0xD01C, 2), 0x58u);
+}
+
+// While a release holds the camera, a window call answers busy after one short wait and the next
+// ones at once; a set withdrawn so never reaches the camera, and is announced once the camera
+// answers again, so that the window shows the value the camera kept.
+TEST_F(GphotoBackendTest, ACameraHeldByAReleaseKeepsTheWindowWaitingOnce) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(m_camera.Control("fault slow 901a 1"), "ok");
+  std::thread release([&] { EXPECT_EQ(PR_RC_Release(m_handle), prOK); });
+  ASSERT_TRUE(m_camera.WaitFor("capture 0x1001 IMG_0001.JPG"));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Set(0xD01C, 2, 0x58), prDEVICE_BUSY);
+  for (int i = 0; i < 10; ++i) {
+    BYTE value[4] = {};
+    prUInt32 size = sizeof value;
+    EXPECT_EQ(PR_GetDevicePropValue(m_handle, 0xD01C, &size, value), prDEVICE_BUSY);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  release.join();
+  EXPECT_TRUE(m_events.WaitForEvent([](const prEventRecord& r) {
+    return r.Code == prPTP_EVENT_DEVICE_PROP_CHANGED && r.Parameter[0] == 0xD01C;
+  }));
+  EXPECT_FALSE(m_camera.Logged("set 0xd01c 0x58")) << m_camera.Log();
+  EXPECT_EQ(Value(0xD01C, 2), 0x48u);
 }
 
 TEST_F(GphotoBackendTest, CameraButtonShotReachesTheShutterPathAndItsRelease) {
