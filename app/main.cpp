@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
   // beyond 32 MB, the same memory serves photo after photo and the resident size stays flat.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  // The camera's calls, releases and closings each run on short threads of their own; glibc gives
+  // new threads heaps of their own (up to eight per core), each keeping what it once held, so
+  // that a long session with a camera that comes and goes grows without end. Two are enough.
+  mallopt(M_ARENA_MAX, 2);
   int code = AfxWinMain(argc, argv);
   // A camera whose library calls hang (it stopped answering) was left closing when the window
   // closed; everything of ours is saved by now. Ending here keeps the program's end bounded and

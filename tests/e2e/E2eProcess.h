@@ -36,6 +36,15 @@ inline bool WaitUntil(const std::function<bool()>& done,
   return false;
 }
 
+/// The resident memory of a process in kB; 0 when it cannot be read.
+inline long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

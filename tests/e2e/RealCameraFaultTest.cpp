@@ -87,13 +87,14 @@ TEST_P(RealCameraReleaseFaultTest, TheReleaseIsAnsweredAndTheOperatorTold) {
 #ifdef __SANITIZE_ADDRESS__
   // libgphoto2 grows a photo in memory block by block, and the sanitizer's realloc copies it
   // each time: a photo over the bound takes minutes to arrive there.
-  if (std::string(row.name) == "TooLargePhoto") GTEST_SKIP() << "a 260 MB transfer under AddressSanitizer";
+  if (std::string(row.name) == "TooLargePhoto") GTEST_SKIP() << "a 300 MB transfer under AddressSanitizer";
 #endif
   ASSERT_EQ(m_camera.Control(row.control), "ok");
   auto start = Clock::now();
   ClientRun release = m_desktop.Client({}, 120);
   auto took = Clock::now() - start;
   std::printf("%s: answered in %ld ms\n", row.name, Milliseconds(took));
+  std::fflush(stdout);
   EXPECT_EQ(release.exitCode, 0) << release.err;
   EXPECT_TRUE(Contains(release.err, "unexpected return status: 7 (")) << release.out << release.err;
   EXPECT_TRUE(Contains(release.err, row.told)) << release.err;
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseFaultRow{"TruncatedTransfer", "fault truncate 1009 1", "the photo is lost", 5},
         ReleaseFaultRow{"HugeTransfer", "fault huge 1009 1", "the photo is lost", 5},
         ReleaseFaultRow{"UnpluggedTransfer", "fault unplug 1009 1", "the photo is lost", 5},
-        ReleaseFaultRow{"TooLargePhoto", "photo-mb 260", "The photo is too large to download", 60}),
+        ReleaseFaultRow{"TooLargePhoto", "photo-mb 300", "The photo is too large to download", 60}),
     [](const ::testing::TestParamInfo<ReleaseFaultRow>& info) { return std::string(info.param.name); });
 
 // A camera that stops answering a set, a release, the viewfinder's start or its closing leaves
@@ -219,6 +220,120 @@ TEST_F(RealCameraReadyTest, ASetRightAfterTheFirstConnectedStatusIsTaken) {
   std::string statuses;
   for (int s : seen) statuses += std::to_string(s) + " ";
   EXPECT_NE(std::find(seen.begin(), seen.end(), kIpcConnecting), seen.end()) << statuses;
+}
+
+// A soak, outside the default run: TAVORIN_SOAK_RELEASES releases (200 or more) with a fault
+// every tenth, the automatic reconnection on as at an event. Every release is answered, saved or
+// failed, none is left to the client's time-out; after the first 100 the program's memory stays
+// flat. Meaningful on a build without sanitizers (TAVORIN_E2E_PROGRAM names one).
+TEST(RealCameraFaultSoakTest, EveryReleaseIsAnsweredAndMemoryStaysFlat) {
+  const char* count = std::getenv("TAVORIN_SOAK_RELEASES");
+  const int releases = count ? std::atoi(count) : 0;
+  if (releases < 200) GTEST_SKIP() << "a soak: set TAVORIN_SOAK_RELEASES to 200 or more";
+  const char* const faults[] = {"fault drop 901a 1",     "fault stall 901a 1",  "fault stall 1009 1",
+                                "fault truncate 1009 1", "fault huge 1009 1",   "fault drop 1009 1",
+                                "fault unplug 1009 1",   "fault garbage 901a 1", "fault refuse 901a 1",
+                                "fault unplug 901a 1"};
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  ProgramRegistry(desktop).SetDword("", "AutoReconnect", 1);
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  // The operator answers every box at once (a box left open keeps the shot, and the next ones, waiting).
+  desktop.AddEnvironment("TAVORIN_TEST=1");
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120));
+  const std::string photos = desktop.Root() + "/photos";
+  ASSERT_EQ(desktop.Client({"-C", "1", "-o", photos, "-n"}).exitCode, 0);
+  setenv("XDG_RUNTIME_DIR", (desktop.Root() + "/run").c_str(), 1);
+  TavorinIPC channel;
+  auto ready = [&] { return channel.findServer(5000) == kIpcIdle; };
+  ASSERT_TRUE(WaitUntil(ready, 120s));
+
+  int saved = 0, failed = 0, unanswered = 0, other = 0;
+  std::vector<std::pair<int, long>> rss = {{0, ResidentKb(desktop.ProgramPid())}};
+  for (int i = 1; i <= releases; ++i) {
+    const bool fault = i % 10 == 0;
+    if (fault) {
+      ASSERT_EQ(camera.Control(faults[(i / 10 - 1) % std::size(faults)]), "ok");
+    }
+    ClientRun run = desktop.Client({}, 150);
+    const std::string prefix = "Success, image saved as: ";
+    if (run.out.rfind(prefix, 0) == 0) {
+      std::string path = run.out.substr(prefix.size());
+      path.erase(path.find_last_not_of('\n') + 1);
+      ++saved;
+      std::filesystem::remove(path);
+    } else if (Contains(run.err, "unexpected return status: 7 (")) {
+      ++failed;
+      EXPECT_TRUE(fault) << i << ": " << run.err;
+    } else if (Contains(run.err, "Timeout waiting for image to be saved")) {
+      ++unanswered;
+      ADD_FAILURE() << i << ": unanswered";
+    } else {
+      ++other;
+      ADD_FAILURE() << i << ": " << run.out << run.err;
+    }
+    if (fault) {
+      camera.Control("clear");
+      camera.Control("plug");
+      EXPECT_TRUE(WaitUntil(ready, 120s)) << i << ": not connected again";
+    }
+    if (i == 100 || i == 500 || i == releases) rss.push_back({i, ResidentKb(desktop.ProgramPid())});
+  }
+  std::printf("soak: releases %d, saved %d, answered failed %d, unanswered %d, other %d\n", releases, saved, failed,
+              unanswered, other);
+  for (auto [at, kb] : rss) std::printf("soak: RSS at release %d: %ld kB\n", at, kb);
+  std::fflush(stdout);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(saved + failed, releases);
+  EXPECT_LT(rss.back().second - rss[1].second, 2048) << "growth after the first 100 releases";
+}
+
+// The booth, started on connection with its live view, losing its camera and finding it again
+// over and over (a soak beside the one above, on an X display): after the first ten times the
+// program's memory stays flat.
+TEST(RealCameraBoothSoakXvfbTest, ABoothThatLosesItsCameraLeavesNothingBehind) {
+  const char* count = std::getenv("TAVORIN_SOAK_RELEASES");
+  if (!count || std::atoi(count) < 200) GTEST_SKIP() << "a soak: set TAVORIN_SOAK_RELEASES to 200 or more";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "needs an X display";
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  const std::string screens = desktop.Root() + "/booth";
+  std::filesystem::create_directories(screens);
+  for (const char* name : {"ready", "taking", "processing", "camera_not_connected", "1", "2", "3", "4"})
+    std::filesystem::copy_file(PtpipTestCamera::DefaultPhotos() + "/IMG_0001.JPG", screens + "/" + name + ".jpg");
+  {
+    ProgramRegistry registry(desktop);
+    registry.SetDword("", "StartPhotoboothOnConnect", 1);
+    registry.SetDword("", "PhotoboothEnableLiveView", 1);
+    registry.SetText("", "PhotoboothImageDir", screens);
+  }
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  desktop.AddEnvironment("QT_QPA_PLATFORM=xcb");
+  desktop.AddEnvironment(std::string("DISPLAY=") + display);
+  if (const char* authority = std::getenv("XAUTHORITY")) desktop.AddEnvironment(std::string("XAUTHORITY=") + authority);
+  ASSERT_TRUE(desktop.Start());
+  auto model = [&] { return desktop.Client({"-q", "-n"}, 30).out; };
+  ASSERT_TRUE(WaitUntil([&] { return Contains(model(), std::string("Camera model: ") + kModel); }, 120s));
+  long afterTen = 0;
+  for (int i = 1; i <= 30; ++i) {
+    std::this_thread::sleep_for(2s);  // the live view runs a while
+    ASSERT_EQ(camera.Control("unplug"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return Contains(model(), "Camera model: \n"); })) << i;
+    ASSERT_EQ(camera.Control("plug"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return Contains(model(), std::string("Camera model: ") + kModel); }, 120s)) << i;
+    if (i == 10) afterTen = ResidentKb(desktop.ProgramPid());
+  }
+  long atEnd = ResidentKb(desktop.ProgramPid());
+  std::printf("booth soak: RSS after 10 losses %ld kB, after 30 %ld kB\n", afterTen, atEnd);
+  std::fflush(stdout);
+  EXPECT_LT(atEnd - afterTen, 2048);
 }
 
 }  // namespace

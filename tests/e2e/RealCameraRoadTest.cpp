@@ -93,14 +93,6 @@ TEST_F(RealCameraRoadTest, AReleaseWhoseAnswerIsLostIsAnsweredWithItsPhotoOnce) 
   EXPECT_EQ(Jpegs(Photos()).size(), 2u);
 }
 
-long ProgramRssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // A soak, outside the default run: TAVORIN_SOAK_RELEASES releases (200 or more) on the test
 // camera, after the first 100 of which the program's memory stays flat. Meaningful on a build
 // without sanitizers (TAVORIN_E2E_PROGRAM names one), whose allocator keeps freed memory.
@@ -113,9 +105,9 @@ TEST_F(RealCameraRoadTest, MemoryStaysFlatOverManyReleases) {
     ClientRun release = m_desktop.Client({});
     ASSERT_FALSE(SavedPath(release).empty()) << i << ": " << release.out << release.err;
     std::filesystem::remove(SavedPath(release));
-    if (i == 100) afterFirst = ProgramRssKb(m_desktop.ProgramPid());
+    if (i == 100) afterFirst = ResidentKb(m_desktop.ProgramPid());
   }
-  long atEnd = ProgramRssKb(m_desktop.ProgramPid());
+  long atEnd = ResidentKb(m_desktop.ProgramPid());
   std::printf("soak: RSS at release 100 %ld kB, at release %d %ld kB, growth %ld kB\n", afterFirst, releases, atEnd,
               atEnd - afterFirst);
   EXPECT_LT(atEnd - afterFirst, 2048);

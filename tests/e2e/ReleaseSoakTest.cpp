@@ -27,14 +27,6 @@ bool IsWholeJpeg(const std::string& path) {
          static_cast<unsigned char>(data[data.size() - 1]) == 0xD9;
 }
 
-long RssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // Which releases fail, and how: a fixed pseudo-random pattern, the same in every run.
 enum class Fault { kNone, kDownload, kName };
 Fault FaultOf(int release) {
@@ -96,8 +88,8 @@ TEST(ReleaseSoakTest, EverySuccessHasItsFileAndEveryFailureIsReported) {
       ++other;
       ADD_FAILURE() << "neither saved nor a reported failure: " << run.out << run.err;
     }
-    if (i == 100) rssAfterFirst = RssKb(desktop.ProgramPid());
-    if (i == releases && releases >= 200) rssAtEnd = RssKb(desktop.ProgramPid());
+    if (i == 100) rssAfterFirst = ResidentKb(desktop.ProgramPid());
+    if (i == releases && releases >= 200) rssAtEnd = ResidentKb(desktop.ProgramPid());
   }
   // Nothing but the reported photos in the folder: no temporary files, no unreported photo.
   size_t files = 0;

@@ -295,9 +295,12 @@ prResponse PR_SetEventCallBack(prHCamera camera, prContext context, prSetEventCB
 prResponse PR_ClearEventCallBack(prHCamera camera) {
   auto s = FindSession(camera);
   if (!s) return prINVALID_HANDLE;
-  std::lock_guard<std::mutex> guard(s->lock);
+  std::unique_lock<std::mutex> lock(s->lock);
   s->eventCallback = nullptr;
   s->eventContext = 0;
+  // The program frees the callback's context next: a callback under way ends first (unless it
+  // is the caller).
+  if (s->eventThread.get_id() != std::this_thread::get_id()) s->wake.wait(lock, [&] { return s->delivering == 0; });
   return prOK;
 }
 

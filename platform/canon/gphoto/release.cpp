@@ -44,15 +44,71 @@ int SetToggle(Handle& h, const char* name, int on) {
   return result;
 }
 
-// An I/O failure means the camera went away: the program hears of it once. Other failures
-// are refusals; a camera that stopped answering is found by the event thread too.
+// Whether the camera answers a question at once: it reads its shooting mode, which it lists in
+// remote mode (io held). A camera without one is taken to answer.
+bool Answers(Session& s) {
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.shapes.count(0xD00C)) return true;
+  }
+  CameraWidget* widget = nullptr;
+  int result = gp_camera_get_single_config(s.handle.camera, "d00c", &widget, s.handle.context);
+  if (widget) gp_widget_free(widget);
+  return result >= GP_OK;
+}
+
+// An I/O failure means the camera went away: the program hears of it once, before whoever
+// asked hears of the failure. libgphoto2 tells a connection that dropped in the middle of an
+// answer only as an error of no kind: a camera that then answers no question is gone too. Other
+// failures are refusals.
 prResponse Failed(Session& s, int result) {
   if (result == GP_ERROR_IO || (result <= GP_ERROR_IO_INIT && result >= GP_ERROR_IO_USB_CLAIM) ||
-      result == GP_ERROR_TIMEOUT) {
+      result == GP_ERROR_TIMEOUT || (result == GP_ERROR && !Answers(s))) {
     std::lock_guard<std::mutex> guard(s.lock);
     MarkGone(s);
   }
   return FromGp(result);
+}
+
+// Takes a photo and fetches it (io taken here); 0, or the release's error.
+prResponse Capture(Session& s, bool keepOnCamera, Photo& photo) {
+  std::unique_lock<std::timed_mutex> io(s.io, std::defer_lock);
+  if (!io.try_lock_for(kReleaseWait)) return prDEVICE_BUSY;
+  Handle& h = s.handle;
+  // Where the photo goes is the release's choice, never libgphoto2's default: a photo that is
+  // to stay on the camera needs its card, asked for before the shutter opens.
+  ChooseCaptureTarget(keepOnCamera);
+  if (keepOnCamera && CardCount(h) == 0) return kNoMemoryCard;
+  CameraFilePath path;
+  std::memset(&path, 0, sizeof path);
+  auto start = std::chrono::steady_clock::now();
+  WatchCaptureSteps();
+  int result = gp_camera_capture(h.camera, GP_CAPTURE_IMAGE, &path, h.context);
+  auto captured = std::chrono::steady_clock::now();
+  std::string folder(path.folder, strnlen(path.folder, sizeof path.folder));
+  std::string name(path.name, strnlen(path.name, sizeof path.name));
+  if (result >= GP_OK && keepOnCamera && !OnCard(folder)) {
+    // The camera had no card after all (it did not say): the photo is in its memory and
+    // would go when remote mode ends, so it is not reported kept.
+    gp_camera_file_delete(h.camera, folder.c_str(), name.c_str(), h.context);
+    return kNoMemoryCard;
+  }
+  if (result < GP_OK) {
+    TRACE("tavgp - capture failed: %s (%d)\n", gp_result_as_string(result), result);
+    prResponse error = Failed(s, result);
+    return t_photoFetchFailed ? prPHOTO_NOT_DELIVERED : error;
+  }
+  bool tooLarge = false;
+  result = Download(h, folder, name, photo, keepOnCamera, &tooLarge);
+  TRACE("tavgp - capture %d ms, download %d ms\n", int((captured - start) / std::chrono::milliseconds(1)),
+        int((std::chrono::steady_clock::now() - captured) / std::chrono::milliseconds(1)));
+  if (result < GP_OK) {
+    TRACE("tavgp - the photo was taken but not downloaded: %s (%d)\n", gp_result_as_string(result), result);
+    Failed(s, result);
+    // The camera took it: whoever waits for it hears that it did not come, and why.
+    return tooLarge ? prPHOTO_TOO_LARGE : prPHOTO_NOT_DELIVERED;
+  }
+  return prOK;
 }
 
 prResponse RemoteMode(prHCamera camera, bool on) {
@@ -93,40 +149,12 @@ prResponse PR_RC_Release(prHCamera camera) {
     }
   }
   if (photo.empty()) {
-    std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
-    if (!io.try_lock_for(kReleaseWait)) return prDEVICE_BUSY;
-    // Where the photo goes is the release's choice, never libgphoto2's default: a photo that is
-    // to stay on the camera needs its card, asked for before the shutter opens.
-    ChooseCaptureTarget(keepOnCamera);
-    if (keepOnCamera && CardCount(s->handle) == 0) return kNoMemoryCard;
-    CameraFilePath path;
-    std::memset(&path, 0, sizeof path);
-    auto start = std::chrono::steady_clock::now();
-    WatchCaptureSteps();
-    int result = gp_camera_capture(s->handle.camera, GP_CAPTURE_IMAGE, &path, s->handle.context);
-    auto captured = std::chrono::steady_clock::now();
-    std::string folder(path.folder, strnlen(path.folder, sizeof path.folder));
-    std::string name(path.name, strnlen(path.name, sizeof path.name));
-    if (result >= GP_OK && keepOnCamera && !OnCard(folder)) {
-      // The camera had no card after all (it did not say): the photo is in its memory and
-      // would go when remote mode ends, so it is not reported kept.
-      gp_camera_file_delete(s->handle.camera, folder.c_str(), name.c_str(), s->handle.context);
-      return kNoMemoryCard;
-    }
-    if (result < GP_OK) {
-      TRACE("tavgp - capture failed: %s (%d)\n", gp_result_as_string(result), result);
-      prResponse error = Failed(*s, result);
-      return t_photoFetchFailed ? prPHOTO_NOT_DELIVERED : error;
-    }
-    bool tooLarge = false;
-    result = Download(s->handle, folder, name, photo, keepOnCamera, &tooLarge);
-    TRACE("tavgp - capture %d ms, download %d ms\n", int((captured - start) / std::chrono::milliseconds(1)),
-          int((std::chrono::steady_clock::now() - captured) / std::chrono::milliseconds(1)));
-    if (result < GP_OK) {
-      TRACE("tavgp - the photo was taken but not downloaded: %s (%d)\n", gp_result_as_string(result), result);
-      Failed(*s, result);
-      // The camera took it: whoever waits for it hears that it did not come, and why.
-      return tooLarge ? prPHOTO_TOO_LARGE : prPHOTO_NOT_DELIVERED;
+    prResponse error = Capture(*s, keepOnCamera, photo);
+    if (error) {
+      // A camera that went away is told before the failure it caused, so that whoever hears of
+      // the failure finds it gone.
+      DeliverEvents(*s);
+      return error;
     }
   }
   CameraAnswered(*s);

@@ -119,6 +119,22 @@ void MarkGone(Session& s) {
   QueueEvent(s, prPTP_EVENT_SHUTDOWN);
 }
 
+void DeliverEvents(Session& s) {
+  std::unique_lock<std::mutex> lock(s.lock);
+  while (!s.outbox.empty() && !s.stopEvents) {
+    prEventRecord record = s.outbox.front();
+    s.outbox.pop_front();
+    prSetEventCB callback = s.eventCallback;
+    prContext context = s.eventContext;
+    ++s.delivering;
+    lock.unlock();
+    if (callback) callback(s.id, context, &record);
+    lock.lock();
+    --s.delivering;
+    s.wake.notify_all();
+  }
+}
+
 void LearnProperties(Session& s) {
   Handle& h = s.handle;
   // The properties the camera lists now, by libgphoto2's names of them ("d01c"); nothing is

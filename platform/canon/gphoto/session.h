@@ -86,6 +86,7 @@ struct Session {
   std::condition_variable wake;
   prSetEventCB eventCallback = nullptr;
   prContext eventContext = 0;
+  int delivering = 0;  // callbacks under way
   bool connected = false, releaseControl = false, gone = false, stopEvents = false, closing = false;
   std::deque<prEventRecord> outbox;
   std::set<WORD> owedAnnouncements;  // settings a window call left unknown: announced once the camera answers
@@ -115,6 +116,9 @@ std::shared_ptr<Session> FindConnectedSession(prHCamera id, prResponse& error);
 void QueueEvent(Session& s, WORD code, DWORD parameter = 0);
 /// The camera stopped answering: the program hears of it once as a shut-down (lock held).
 void MarkGone(Session& s);
+/// Delivers the queued events on the calling thread (no lock held): a call that found the camera
+/// gone has the program hear of it before its own failure.
+void DeliverEvents(Session& s);
 
 /// Reads the camera's identity, properties and operations (io held).
 void LearnCamera(Session& s);

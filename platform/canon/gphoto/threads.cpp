@@ -90,15 +90,9 @@ void EventLoop(std::shared_ptr<Session> keep) {
   int failures = 0;
   std::unique_lock<std::mutex> lock(s.lock);
   while (!s.stopEvents) {
-    while (!s.outbox.empty() && !s.stopEvents) {
-      prEventRecord record = s.outbox.front();
-      s.outbox.pop_front();
-      prSetEventCB callback = s.eventCallback;
-      prContext context = s.eventContext;
-      lock.unlock();
-      if (callback) callback(s.id, context, &record);
-      lock.lock();
-    }
+    lock.unlock();
+    DeliverEvents(s);
+    lock.lock();
     if (s.stopEvents) break;
     if (s.connected && !s.gone) {
       lock.unlock();
