@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 #include "app/CameraValueTables.h"
 #include "app/MyQuilletView.h"

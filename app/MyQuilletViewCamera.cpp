@@ -1,5 +1,7 @@
 // The view's camera object: connecting, disconnecting, re-learning, losing it, and the copy
 // of the naming and saving settings the camera's download thread works from.
+#include <malloc.h>
+
 #include "app/ConnectWorker.h"
 #include "app/FullscreenDlg.h"
 #include "app/MyQuilletView.h"
@@ -281,6 +283,7 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
 
 void CMyQuilletView::OnCameraClosed(UINT serial) {
   if (serial == m_nLostShotCamera) SettleLostShot();
+  malloc_trim(0);
 }
 
 void CMyQuilletView::SettleLostShot() {

@@ -292,48 +292,4 @@ TEST(RealCameraFaultSoakTest, EveryReleaseIsAnsweredAndMemoryStaysFlat) {
   EXPECT_LT(rss.back().second - rss[1].second, 2048) << "growth after the first 100 releases";
 }
 
-// The booth, started on connection with its live view, losing its camera and finding it again
-// over and over (a soak beside the one above, on an X display): after the first ten times the
-// program's memory stays flat.
-TEST(RealCameraBoothSoakXvfbTest, ABoothThatLosesItsCameraLeavesNothingBehind) {
-  const char* count = std::getenv("TAVORIN_SOAK_RELEASES");
-  if (!count || std::atoi(count) < 200) GTEST_SKIP() << "a soak: set TAVORIN_SOAK_RELEASES to 200 or more";
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "needs an X display";
-  PtpipTestCamera camera;
-  ASSERT_TRUE(camera.Running());
-  TestDesktop desktop;
-  const std::string screens = desktop.Root() + "/booth";
-  std::filesystem::create_directories(screens);
-  for (const char* name : {"ready", "taking", "processing", "camera_not_connected", "1", "2", "3", "4"})
-    std::filesystem::copy_file(PtpipTestCamera::DefaultPhotos() + "/IMG_0001.JPG", screens + "/" + name + ".jpg");
-  {
-    ProgramRegistry registry(desktop);
-    registry.SetDword("", "StartPhotoboothOnConnect", 1);
-    registry.SetDword("", "PhotoboothEnableLiveView", 1);
-    registry.SetText("", "PhotoboothImageDir", screens);
-  }
-  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
-  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
-  desktop.AddEnvironment("QT_QPA_PLATFORM=xcb");
-  desktop.AddEnvironment(std::string("DISPLAY=") + display);
-  if (const char* authority = std::getenv("XAUTHORITY")) desktop.AddEnvironment(std::string("XAUTHORITY=") + authority);
-  ASSERT_TRUE(desktop.Start());
-  auto model = [&] { return desktop.Client({"-q", "-n"}, 30).out; };
-  ASSERT_TRUE(WaitUntil([&] { return Contains(model(), std::string("Camera model: ") + kModel); }, 120s));
-  long afterTen = 0;
-  for (int i = 1; i <= 30; ++i) {
-    std::this_thread::sleep_for(2s);  // the live view runs a while
-    ASSERT_EQ(camera.Control("unplug"), "ok");
-    ASSERT_TRUE(WaitUntil([&] { return Contains(model(), "Camera model: \n"); })) << i;
-    ASSERT_EQ(camera.Control("plug"), "ok");
-    ASSERT_TRUE(WaitUntil([&] { return Contains(model(), std::string("Camera model: ") + kModel); }, 120s)) << i;
-    if (i == 10) afterTen = ResidentKb(desktop.ProgramPid());
-  }
-  long atEnd = ResidentKb(desktop.ProgramPid());
-  std::printf("booth soak: RSS after 10 losses %ld kB, after 30 %ld kB\n", afterTen, atEnd);
-  std::fflush(stdout);
-  EXPECT_LT(atEnd - afterTen, 2048);
-}
-
 }  // namespace

@@ -200,16 +200,9 @@ TEST(RealCameraOpeningTest, ACameraStalledWhileOpeningHoldsUpNeitherTheChannelNo
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-// The booth started on connection with automatic reconnection off, as it is by default: an
-// unplugged camera shows the booth's own screen and no desktop box, and the booth is back at its
-// ready screen by itself once the camera is plugged in again. The booth window needs a real X
-// display (the e2e_xvfb run); the offscreen run skips it.
-TEST(RealCameraBoothXvfbTest, TheBoothWaitsForItsCameraAndIsBackAtReady) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "needs an X display";
-  PtpipTestCamera camera;
-  ASSERT_TRUE(camera.Running());
-  TestDesktop desktop;
+// The program on the test camera with the booth (and its live view) started on connection, on
+// the X display; its screens are in the desktop's "booth" folder.
+std::string StartBoothOnDisplay(TestDesktop& desktop, const PtpipTestCamera& camera, const char* display) {
   const std::string screens = desktop.Root() + "/booth";
   std::filesystem::create_directories(screens);
   for (const char* name : {"ready", "taking", "processing", "camera_not_connected", "1", "2", "3", "4"})
@@ -223,6 +216,20 @@ TEST(RealCameraBoothXvfbTest, TheBoothWaitsForItsCameraAndIsBackAtReady) {
   desktop.AddEnvironment("QT_QPA_PLATFORM=xcb");
   desktop.AddEnvironment(std::string("DISPLAY=") + display);
   if (const char* authority = std::getenv("XAUTHORITY")) desktop.AddEnvironment(std::string("XAUTHORITY=") + authority);
+  return screens;
+}
+
+// The booth started on connection with automatic reconnection off, as it is by default: an
+// unplugged camera shows the booth's own screen and no desktop box, and the booth is back at its
+// ready screen by itself once the camera is plugged in again. The booth window needs a real X
+// display (the e2e_xvfb run); the offscreen run skips it.
+TEST(RealCameraBoothXvfbTest, TheBoothWaitsForItsCameraAndIsBackAtReady) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "needs an X display";
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  const std::string screens = StartBoothOnDisplay(desktop, camera, display);
   const std::string log = desktop.Root() + "/program.log";
   ASSERT_TRUE(desktop.Start());
   ASSERT_TRUE(WaitUntil([&] { return Contains(ReadWhole(log), "DrawWindow() " + screens + "/ready.jpg"); }))
@@ -236,6 +243,36 @@ TEST(RealCameraBoothXvfbTest, TheBoothWaitsForItsCameraAndIsBackAtReady) {
   })) << ReadWhole(log).substr(lost);
   EXPECT_FALSE(Contains(ReadWhole(log), "MessageBox:")) << ReadWhole(log);
   EXPECT_TRUE(Contains(desktop.Client({"-q", "-n"}, 30).out, "Camera model: Canon PowerShot Test Camera"));
+}
+
+// The booth, started on connection with its live view, losing its camera and finding it again
+// over and over (a soak, outside the default run, on an X display): after the first ten times the
+// program's memory stays flat.
+TEST(RealCameraBoothSoakXvfbTest, ABoothThatLosesItsCameraLeavesNothingBehind) {
+  const char* count = std::getenv("TAVORIN_SOAK_RELEASES");
+  if (!count || std::atoi(count) < 200) GTEST_SKIP() << "a soak: set TAVORIN_SOAK_RELEASES to 200 or more";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "needs an X display";
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  StartBoothOnDisplay(desktop, camera, display);
+  ASSERT_TRUE(desktop.Start());
+  auto model = [&] { return desktop.Client({"-q", "-n"}, 30).out; };
+  ASSERT_TRUE(WaitUntil([&] { return Contains(model(), "Camera model: Canon PowerShot Test Camera"); }, 120s));
+  long afterTen = 0;
+  for (int i = 1; i <= 30; ++i) {
+    std::this_thread::sleep_for(2s);  // the live view runs a while
+    ASSERT_EQ(camera.Control("unplug"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return Contains(model(), "Camera model: \n"); })) << i;
+    ASSERT_EQ(camera.Control("plug"), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return Contains(model(), "Camera model: Canon PowerShot Test Camera"); }, 120s)) << i;
+    if (i == 10) afterTen = ResidentKb(desktop.ProgramPid());
+  }
+  long atEnd = ResidentKb(desktop.ProgramPid());
+  std::printf("booth soak: RSS after 10 losses %ld kB, after 30 %ld kB\n", afterTen, atEnd);
+  std::fflush(stdout);
+  EXPECT_LT(atEnd - afterTen, 2048);
 }
 
 }  // namespace
