@@ -1,7 +1,6 @@
 # `cmake --install <build> --prefix <dir>`: the two programs in bin/, the files the program reads
 # at run time in share/tavorin/ (it looks for them in ../share/tavorin beside its bin folder and in
 # $XDG_DATA_DIRS), and the desktop entry, icons and metadata that put it in the menus.
-set(TAVORIN_APP_ID org.tavorin.Tavorin)
 set(desktop ${PROJECT_SOURCE_DIR}/data/desktop)
 
 install(TARGETS tavorin tavorin-test RUNTIME DESTINATION bin)

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -86,6 +87,37 @@ TEST_F(SettingsRestartTest, OldAndBrokenValuesAreMendedAndEveryGroupIsWritten) {
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(RegQueryValueExA(key, "PrinterDevMode", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// The settings file alone is left after the program ends, by the remote exit command and by
+// SIGTERM (no write-ahead log or shared-memory file beside it); a run that changed no setting
+// leaves the file as it was.
+TEST_F(SettingsRestartTest, OnlyTheSettingsFileIsLeftAndAnUnchangedRunWritesNothing) {
+  const std::string file = m_desktop.Root() + "/config/registry.sqlite3";
+  auto leftBeside = [&] {
+    std::string left;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      if (std::filesystem::exists(file + suffix)) left += file + suffix + " ";
+    return left;
+  };
+  ASSERT_TRUE(m_desktop.Start());
+  ASSERT_TRUE(m_desktop.WaitUntilAnswering(120)) << ReadWhole(m_desktop.Root() + "/program.log");
+  EXPECT_FALSE(leftBeside().empty()) << "the running program keeps no log beside the file";
+  ClientRun exit = m_desktop.Client({"-X"});
+  EXPECT_EQ(exit.exitCode, 0) << exit.err;
+  ASSERT_EQ(m_desktop.WaitForExit(60), 0) << ReadWhole(m_desktop.Root() + "/program.log");
+  EXPECT_EQ(leftBeside(), "");
+  const std::string saved = ReadWhole(file);
+  ASSERT_GT(saved.size(), 4096u);
+  const auto savedTime = std::filesystem::last_write_time(file);
+
+  ASSERT_TRUE(m_desktop.Start());
+  ASSERT_TRUE(m_desktop.WaitUntilAnswering(120)) << ReadWhole(m_desktop.Root() + "/program.log");
+  m_desktop.Signal(SIGTERM);
+  ASSERT_EQ(m_desktop.WaitForExit(60), 0) << ReadWhole(m_desktop.Root() + "/program.log");
+  EXPECT_EQ(leftBeside(), "");
+  EXPECT_TRUE(ReadWhole(file) == saved && std::filesystem::last_write_time(file) == savedTime)
+      << "a run that changed nothing wrote to the settings file";
 }
 
 // Another program holding the settings file from its start until Release (or its end).
