@@ -4,6 +4,15 @@
 set(desktop ${PROJECT_SOURCE_DIR}/data/desktop)
 
 install(TARGETS tavorin tavorin-test RUNTIME DESTINATION bin)
+# A stripped install (the package's) drops the compilers' notes too, as Debian's own tools do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tavorin tavorin-test)
+      execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/\${program}\")
+    endforeach()
+  endif()
+")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION share/tavorin PATTERN desktop EXCLUDE)
 install(FILES ${desktop}/${TAVORIN_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${desktop}/${TAVORIN_APP_ID}.metainfo.xml DESTINATION share/metainfo)
@@ -12,3 +21,4 @@ foreach(size 48 128 256)
   install(FILES ${desktop}/${TAVORIN_APP_ID}-${size}.png DESTINATION share/icons/hicolor/${size}x${size}/apps
           RENAME ${TAVORIN_APP_ID}.png)
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
