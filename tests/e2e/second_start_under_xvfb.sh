@@ -48,7 +48,12 @@ wait_active "$window" || fail "the restored window is not active (active: $(acti
 
 [[ $(xdotool search --name "^Tavorin - " | wc -l) -eq 1 ]] || fail "more than one main window"
 kill -0 $pid || fail "the first program is gone"
-[[ $(pgrep -c -x "$(basename "$PROGRAM" | cut -c1-15)") -eq 1 ]] || fail "not one program: $(pgrep -a -x "$(basename "$PROGRAM" | cut -c1-15)")"
+# The programs of this walk's session (others may run on the machine).
+ours=0
+for each in $(pgrep -x "$(basename "$PROGRAM" | cut -c1-15)"); do
+  tr '\0' '\n' <"/proc/$each/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$ROOT/run" && ours=$((ours + 1))
+done
+[[ $ours -eq 1 ]] || fail "$ours programs run for the session"
 
 # Another user on the same display: a program of its own.
 mkdir -p "$ROOT/other/run" "$ROOT/other/config"

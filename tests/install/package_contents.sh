@@ -45,7 +45,8 @@ scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|pr
 [[ -z "$scripts" ]] || fail "maintainer scripts: $scripts"
 # The changelog is this version's, from the version history.
 version=$(dpkg-deb -f "$deb" Version)
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tavorin/changelog.gz | gzip -dc | head -1 |
-  grep -qx "tavorin ($version) unstable; urgency=medium" || fail "the changelog does not begin with version $version"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tavorin/changelog.gz | gzip -dc >"$out/changelog"
+[[ "$(head -1 "$out/changelog")" == "tavorin ($version) unstable; urgency=medium" ]] ||
+  fail "the changelog does not begin with version $version: $(head -1 "$out/changelog")"
 said=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $said"
 exit $failed
