@@ -495,6 +495,25 @@ void StartStationListener() {
   });
 }
 
+namespace {
+
+// A request about a foreign window's state to its owner; true when the owner carried it out.
+bool AskWindowOwner(HWND hWnd, uint32_t kind, uint64_t wParam, uint64_t lParam) {
+  if (StationFolder().empty()) return false;
+  DWORD pid = OwnerOfForeignHandle(hWnd);
+  if (!pid) return false;
+  WireRequest request{kWireMagic, kind, HandleToDword(hWnd), 0, wParam, lParam, 0, 0, 0};
+  WireReply reply{};
+  DWORD error = 0;
+  if (!Exchange(pid, request, nullptr, kIoTimeout, &reply, &error)) {
+    SetLastError(error);
+    return false;
+  }
+  return reply.result != 0;
+}
+
+}  // namespace
+
 std::shared_ptr<WindowRoute> StationRoute(HWND hWnd) {
   if (StationFolder().empty()) return nullptr;
   DWORD pid = OwnerOfForeignHandle(hWnd);
@@ -502,34 +521,11 @@ std::shared_ptr<WindowRoute> StationRoute(HWND hWnd) {
 }
 
 bool SetForeignWindowZOrder(HWND hWnd, HWND insertAfter, UINT flags) {
-  if (StationFolder().empty()) return false;
-  DWORD pid = OwnerOfForeignHandle(hWnd);
-  if (!pid) return false;
-  WireRequest request{kWireMagic, kZOrder, HandleToDword(hWnd), 0,
-                      static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<LONG_PTR>(insertAfter))),
-                      static_cast<uint64_t>(flags), 0, 0, 0};
-  WireReply reply{};
-  DWORD error = 0;
-  if (!Exchange(pid, request, nullptr, kIoTimeout, &reply, &error)) {
-    SetLastError(error);
-    return false;
-  }
-  return reply.result != 0;
+  return AskWindowOwner(hWnd, kZOrder, static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<LONG_PTR>(insertAfter))),
+                        static_cast<uint64_t>(flags));
 }
 
-bool SetForeignWindowForeground(HWND hWnd) {
-  if (StationFolder().empty()) return false;
-  DWORD pid = OwnerOfForeignHandle(hWnd);
-  if (!pid) return false;
-  WireRequest request{kWireMagic, kForeground, HandleToDword(hWnd), 0, 0, 0, 0, 0, 0};
-  WireReply reply{};
-  DWORD error = 0;
-  if (!Exchange(pid, request, nullptr, kIoTimeout, &reply, &error)) {
-    SetLastError(error);
-    return false;
-  }
-  return reply.result != 0;
-}
+bool SetForeignWindowForeground(HWND hWnd) { return AskWindowOwner(hWnd, kForeground, 0, 0); }
 
 bool IsForeignWindow(HWND hWnd) {
   if (StationFolder().empty()) return false;
