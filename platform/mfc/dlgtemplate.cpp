@@ -236,6 +236,20 @@ void PlaceInitially(PlacedArea& placed) {
   placed.widget->setMinimumWidth(widest + 3 * gap);
 }
 
+// What a screen reader says for a control: the text of the label in front of it as the user
+// reads it, without the mnemonic marks, the line breaks and the closing colon.
+QString SpokenLabel(const char* label) {
+  QString text = user_p::ToQString(label);
+  QString spoken;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    spoken += text[i] == '\n' ? QChar(' ') : text[i];
+  }
+  spoken = spoken.trimmed();
+  while (spoken.endsWith(':')) spoken.chop(1);
+  return spoken.trimmed();
+}
+
 }  // namespace
 
 void AfxRegisterDialogTemplate(const DlgTemplate& dialogTemplate) {
@@ -471,6 +485,8 @@ BOOL AfxBuildDialogControls(HWND window, const DlgTemplate& dialogTemplate, BOOL
         HWND label = MakeControl(window, "STATIC", WS_CHILD | WS_VISIBLE, item.label, IDC_STATIC);
         QWidget* labelWidget = user_p::WidgetOf(label);
         if (labelWidget) labels[columnOfForm[form]].push_back(labelWidget);
+        // Screen readers name the control by its label, not by the value it shows.
+        if (item.label && *item.label) widget->setAccessibleName(SpokenLabel(item.label));
         if (item.kind == DlgItemKind::Edit || item.kind == DlgItemKind::Number) {
           lastEditRow = new QHBoxLayout;
           lastEditRow->setSpacing(2);

@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 const uint32_t kWireMagic = 0x54565331;  // "TVS1"
 // kZOrder: wParam the insert-after value, lParam the SetWindowPos flags (no move, no size).
-const uint32_t kSend = 1, kPost = 2, kIsWindow = 3, kZOrder = 4;
+// kForeground: the window restored when minimised, raised and activated.
+const uint32_t kSend = 1, kPost = 2, kIsWindow = 3, kZOrder = 4, kForeground = 5;
 const uint32_t kOk = 0, kNoWindow = 1, kBadRequest = 2;
 const uint32_t kMaxPayload = 16u << 20;
 // Payload bytes held for one peer process, and for all peers together.
@@ -114,7 +115,7 @@ bool TakePayloadBytes(pid_t peer, size_t bytes) {
 // values (registered messages, WM_NULL, WM_CLOSE, WM_GETTEXTLENGTH) and the data messages whose
 // payload travels with them (sent, never posted). Private messages may carry pointers.
 bool AcceptedFromPeer(uint32_t kind, uint32_t message) {
-  if (kind == kIsWindow || kind == kZOrder) return true;
+  if (kind == kIsWindow || kind == kZOrder || kind == kForeground) return true;
   if (message >= 0xC000 && message <= 0xFFFF) return true;
   switch (message) {
     case WM_NULL:
@@ -240,6 +241,11 @@ WireReply Deliver(const WireRequest& request, std::string& payload) {
       reply.result = SetWindowPos(hWnd, insertAfter, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
       break;
     }
+    case kForeground:
+      // A second start of the program asks for its window: a minimised one comes back first.
+      if (IsIconic(hWnd)) ShowWindow(hWnd, SW_RESTORE);
+      reply.result = SetForegroundWindow(hWnd);
+      break;
     case kPost: reply.result = PostMessageA(hWnd, request.message, wParam, lParam); break;
     case kSend:
       if (request.message == WM_COPYDATA) {
@@ -290,7 +296,7 @@ size_t Serve(int fd, pid_t peer) {
   if (!ReadAll(fd, &request, sizeof request, deadline)) return 0;
   WireReply reply{kWireMagic, kBadRequest, 0};
   bool carriesData = request.message == WM_COPYDATA || request.message == WM_SETTEXT;
-  bool valid = request.magic == kWireMagic && request.kind >= kSend && request.kind <= kZOrder &&
+  bool valid = request.magic == kWireMagic && request.kind >= kSend && request.kind <= kForeground &&
                AcceptedFromPeer(request.kind, request.message) && request.payloadSize <= kMaxPayload &&
                (!request.payloadSize || (carriesData && request.kind == kSend));
   if (!valid) TRACE("Serve() - refused message 0x%x (kind %u) from process %d\n", request.message, request.kind, peer);
@@ -489,19 +495,14 @@ void StartStationListener() {
   });
 }
 
-std::shared_ptr<WindowRoute> StationRoute(HWND hWnd) {
-  if (StationFolder().empty()) return nullptr;
-  DWORD pid = OwnerOfForeignHandle(hWnd);
-  return pid ? std::make_shared<ForeignRoute>(pid) : nullptr;
-}
+namespace {
 
-bool SetForeignWindowZOrder(HWND hWnd, HWND insertAfter, UINT flags) {
+// A request about a foreign window's state to its owner; true when the owner carried it out.
+bool AskWindowOwner(HWND hWnd, uint32_t kind, uint64_t wParam, uint64_t lParam) {
   if (StationFolder().empty()) return false;
   DWORD pid = OwnerOfForeignHandle(hWnd);
   if (!pid) return false;
-  WireRequest request{kWireMagic, kZOrder, HandleToDword(hWnd), 0,
-                      static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<LONG_PTR>(insertAfter))),
-                      static_cast<uint64_t>(flags), 0, 0, 0};
+  WireRequest request{kWireMagic, kind, HandleToDword(hWnd), 0, wParam, lParam, 0, 0, 0};
   WireReply reply{};
   DWORD error = 0;
   if (!Exchange(pid, request, nullptr, kIoTimeout, &reply, &error)) {
@@ -510,6 +511,21 @@ bool SetForeignWindowZOrder(HWND hWnd, HWND insertAfter, UINT flags) {
   }
   return reply.result != 0;
 }
+
+}  // namespace
+
+std::shared_ptr<WindowRoute> StationRoute(HWND hWnd) {
+  if (StationFolder().empty()) return nullptr;
+  DWORD pid = OwnerOfForeignHandle(hWnd);
+  return pid ? std::make_shared<ForeignRoute>(pid) : nullptr;
+}
+
+bool SetForeignWindowZOrder(HWND hWnd, HWND insertAfter, UINT flags) {
+  return AskWindowOwner(hWnd, kZOrder, static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<LONG_PTR>(insertAfter))),
+                        static_cast<uint64_t>(flags));
+}
+
+bool SetForeignWindowForeground(HWND hWnd) { return AskWindowOwner(hWnd, kForeground, 0, 0); }
 
 bool IsForeignWindow(HWND hWnd) {
   if (StationFolder().empty()) return false;

@@ -230,6 +230,8 @@ HWND GetFocus();
 HWND SetCapture(HWND hWnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+/// Raises and activates the window; a window of another process of the station is asked to
+/// come to the front, restored first when minimised.
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow();
 HWND GetDesktopWindow();

@@ -370,6 +370,7 @@ BOOL ReleaseCapture() {
 HWND GetCapture() { return IsUiThread() ? HwndOf(QWidget::mouseGrabber()) : nullptr; }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+  if (!FindWindowRecord(hWnd)) return SetForeignWindowForeground(hWnd) ? TRUE : FALSE;
   return WithWidget(hWnd, [](QWidget* widget) -> BOOL {
     widget->window()->raise();
     RaiseOwnedWindows(widget->window());

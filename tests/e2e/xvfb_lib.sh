@@ -99,7 +99,7 @@ $(cat)
 db.commit()" "$TAVORIN_REGISTRY" "$@"
 }
 
-# Runs the command every `every` tenths of a second until a photo is saved in ~/Photos, for at
+# Runs the command every `every` tenths of a second until a photo is saved in ~/Pictures/Tavorin, for at
 # most `tenths` tenths; prints the photo's path.
 # Usage: photo=$(photo_after tenths every command...)
 photo_after() {
@@ -107,7 +107,7 @@ photo_after() {
   shift 2
   for i in $(seq 1 "$tenths"); do
     (( i % every == 1 )) && "$@" >/dev/null
-    photo=$(find "$HOME/Photos" -name '*.JPG' 2>/dev/null | head -1)
+    photo=$(find "$HOME/Pictures/Tavorin" -name '*.JPG' 2>/dev/null | head -1)
     [[ -n "$photo" ]] && { echo "$photo"; return 0; }
     sleep 0.1
   done

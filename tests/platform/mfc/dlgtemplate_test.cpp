@@ -3,6 +3,7 @@
 // their clicks on to the dialog.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -108,5 +109,36 @@ TEST(DlgTemplateTest, APlacedGroupsAreaFollowsItsControlsAndPassesTheirClicksOn)
   Click(twoWidget);
   Click(oneWidget);
   EXPECT_EQ((std::vector<int>{IDC_PLACED_TWO, IDC_PLACED_ONE}), dialog.m_clicked);
+  dialog.DestroyWindow();
+}
+
+// A screen reader names each field by the label in front of it, not by the value it shows.
+TEST(DlgTemplateTest, FieldsAreNamedByTheirLabelsForScreenReaders) {
+  enum { IDD_NAMED = 9202, IDC_MODE = 1210, IDC_NOTE = 1211, IDC_LOCK = 1212, IDC_BARE = 1213, IDC_STEPS = 1214 };
+  DlgTemplate named{IDD_NAMED,
+                    "Named",
+                    {{IDC_MODE, DlgItemKind::Combo, "&Exp mode:", "ExpMode"},
+                     {IDC_NOTE, DlgItemKind::Edit, "Comment for\nfile names:", nullptr},
+                     {IDC_LOCK, DlgItemKind::Check, "AF lock", nullptr},
+                     {IDC_STEPS, DlgItemKind::Slider, "Steps && stops:", nullptr, 0, 10},
+                     {IDC_BARE, DlgItemKind::Combo, nullptr, "FlashOutput"}}};
+  AfxRegisterDialogTemplate(named);
+  CDialog dialog(IDD_NAMED);
+  ASSERT_TRUE(dialog.Create(IDD_NAMED));
+  Settle();
+  // What a screen reader asks for: the name and the value of the field's accessible object.
+  auto spoken = [&](int id, QAccessible::Text what) {
+    QWidget* widget = user_p::WidgetOf(dialog.GetDlgItem(id)->m_hWnd);
+    QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return accessible ? accessible->text(what).toStdString() : std::string("(none)");
+  };
+  auto nameOf = [&](int id) { return spoken(id, QAccessible::Name); };
+  dialog.SendDlgItemMessage(IDC_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Program"));
+  dialog.SendDlgItemMessage(IDC_MODE, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(nameOf(IDC_MODE), "Exp mode");
+  EXPECT_EQ(spoken(IDC_MODE, QAccessible::Value), "Program");
+  EXPECT_EQ(nameOf(IDC_NOTE), "Comment for file names");
+  EXPECT_EQ(nameOf(IDC_LOCK), "AF lock");
+  EXPECT_EQ(nameOf(IDC_STEPS), "Steps & stops");
   dialog.DestroyWindow();
 }
