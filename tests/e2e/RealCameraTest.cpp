@@ -24,6 +24,12 @@ using namespace std::chrono_literals;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // Sets a number among the program's settings in the registry file it will open.
 void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
   std::string previous = std::getenv("TAVORIN_REGISTRY") ? std::getenv("TAVORIN_REGISTRY") : "";
@@ -129,6 +135,20 @@ TEST_F(RealCameraTest, TheCamerasOwnButtonSavesAPhoto) {
   ASSERT_TRUE(WaitUntil([&] { return Jpegs(Photos()).size() == 1; })) << m_camera.Log();
   std::string saved = PtpipTestCamera::ReadFile(Jpegs(Photos()).front());
   EXPECT_EQ(ImageData(saved), ImageData(Fixture("IMG_0001.JPG")));
+}
+
+// The camera's bus stays quiet while the program is idle: the camera is asked for its events at
+// most five times a second, and for nothing else but the battery once a minute.
+TEST_F(RealCameraTest, AnIdleProgramOnlyAsksTheCameraForItsEvents) {
+  std::this_thread::sleep_for(1s);  // what the connection started has ended
+  auto before = m_camera.Requests();
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(3s);
+  auto after = m_camera.Requests();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long polls = after["9013"] - before["9013"];
+  EXPECT_LE(polls, 5 * seconds + 1);
+  EXPECT_LE(after["total"] - before["total"] - polls, 1);
 }
 
 // Each save mode leaves the photo where its name says, with a card and without one: the photo
@@ -317,23 +337,6 @@ TEST(RealCameraAbsentTest, WithoutACameraTheProgramWaitsForOne) {
 
 namespace {
 
-// libgphoto2's own client on the test camera, with a HOME of its own; its exit status and output.
-std::pair<int, std::string> Gphoto2(const PtpipTestCamera& camera, const std::string& home, const std::string& args) {
-  std::string port = camera.PortName();
-  size_t colon = port.rfind(':');
-  std::string command = "HOME=" + home + " timeout 30 gphoto2 --port " + port + port.substr(colon) +
-                        " --camera 'PTP/IP Camera' " + args + " 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-  }
-  return {-1, out};
-}
-
 // A camera of another make is named on standard error and let go at once: libgphoto2's own
 // client reaches it while the program runs.
 TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
@@ -348,7 +351,7 @@ TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
   std::string log = ReadWhole(desktop.Root() + "/program.log");
   EXPECT_NE(log.find("Nikon Z 6: Tavorin remote-controls Canon PowerShot compact cameras only"), std::string::npos)
       << log;
-  auto [status, out] = Gphoto2(camera, desktop.Root() + "/home", "--summary");
+  auto [status, out] = camera.Gphoto2(desktop.Root() + "/home", "--summary");
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("Nikon"), std::string::npos) << out;
   // Told once, however often the program looked again.
@@ -356,8 +359,9 @@ TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
   EXPECT_EQ(log.find("Nikon Z 6: Tavorin"), log.rfind("Nikon Z 6: Tavorin")) << log;
 }
 
-// A camera another program holds is named with its port and how to free it; once let go, the
-// program connects to it.
+// A camera another program holds (gphoto2 waiting for its events) is named with its port and
+// how to free it once it stays held; when that program ends, the program connects by itself,
+// with the automatic reconnection off (its default), as the text promises.
 TEST(RealCameraHeldTest, ACameraHeldByAnotherProgramIsToldAndTakenWhenFree) {
   PtpipTestCamera camera;
   ASSERT_TRUE(camera.Running());
@@ -369,25 +373,52 @@ TEST(RealCameraHeldTest, ACameraHeldByAnotherProgramIsToldAndTakenWhenFree) {
   pid_t holder = fork();
   if (holder == 0) {
     setpgid(0, 0);
-    std::string command = "(echo summary; sleep 60) | HOME=" + home + " gphoto2 --port " + full +
-                          " --camera 'PTP/IP Camera' --shell >/dev/null 2>&1";
+    std::string command = "HOME=" + home + " exec gphoto2 --port " + full +
+                          " --camera 'PTP/IP Camera' --wait-event=600s >/dev/null 2>&1";
     execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(holder, 0);
-  for (int i = 0; i < 100 && !camera.Logged("session open"); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(camera.Logged("session open")) << camera.Log();
+  EXPECT_TRUE(camera.WaitFor("session open")) << camera.Log();
   desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
   desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + port);
   ASSERT_TRUE(desktop.Start());
   ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
-  desktop.Client({"-C", "1", "-q", "-n"});
-  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  const std::string told = "The camera on " + full + " is held by another program";
+  EXPECT_TRUE(WaitUntil([&] { return Contains(ReadWhole(desktop.Root() + "/program.log"), told); }))
+      << ReadWhole(desktop.Root() + "/program.log");
   kill(-holder, SIGTERM);
   waitpid(holder, nullptr, 0);
-  EXPECT_NE(log.find("The camera on " + full + " is held by another program"), std::string::npos) << log;
-  ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
-  EXPECT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out << connect.err;
+  auto freed = std::chrono::steady_clock::now();
+  // The camera's second session is the program's, without the client asking.
+  EXPECT_TRUE(WaitUntil([&] { return Count(camera.Log(), "session open") >= 2; }, 20s)) << camera.Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - freed, 10s);
+  EXPECT_TRUE(WaitUntil([&] {
+    ClientRun query = desktop.Client({"-q", "-n"}, 30);
+    return Contains(query.out, "Camera model: Canon PowerShot Test Camera");
+  }));
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_EQ(log.find(told), log.rfind(told)) << "told once: " << log;
+}
+
+// A camera that is only coming back (after a replug it still ends its last session and refuses
+// a new one a moment) is not named as held by another program: the program waits for it.
+TEST(RealCameraHeldTest, ACameraComingBackIsNotNamedAsHeld) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  ASSERT_EQ(camera.Control("refuse-sessions 2"), "ok");
+  TestDesktop desktop;
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
+  ASSERT_TRUE(desktop.Start());
+  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_TRUE(WaitUntil([&] {
+    ClientRun query = desktop.Client({"-q", "-n"}, 30);
+    return Contains(query.out, "Camera model: Canon PowerShot Test Camera");
+  })) << camera.Log();
+  EXPECT_GE(Count(camera.Log(), "refused busy"), 2u) << camera.Log();
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_FALSE(Contains(log, "held by another")) << log;
 }
 
 }  // namespace
