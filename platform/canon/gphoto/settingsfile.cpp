@@ -49,8 +49,15 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.find_
 }  // namespace
 
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits on something that is not a plain file (a FIFO put in its place).
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return std::nullopt;
+  }
   std::string text;
   char buffer[8192];
   ssize_t n;
@@ -155,9 +162,11 @@ bool UserSettingsFile::Take() {
   std::optional<std::string> users = ReadSmallFile(m_path, kMaxFile);
   if (!users && errno != ENOENT) return false;  // a file it cannot read is left alone
   std::string kept = users ? kPresent + *users : std::string(kAbsent);
+  // Without the copy the file is still put back; only a run that dies cannot be mended.
   if (!MakeFolder(FolderOf(FolderOf(m_keptPath))) || !MakeFolder(FolderOf(m_keptPath)) ||
       !ReplaceFile(m_keptPath, kept, 0600))
-    return false;
+    TRACE("tavgp - cannot keep a copy of libgphoto2's settings in %s: %s\n", m_keptPath.c_str(),
+          std::strerror(errno));
   if (!users && MakeFolder(FolderOf(m_path))) {
     // libgphoto2 rewrites the file in place, keeping the mode it finds.
     int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

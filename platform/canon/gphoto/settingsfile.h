@@ -26,8 +26,8 @@ class UserSettingsFile {
 
   /// Takes the file as it is now as the user's and keeps a copy of it, before libgphoto2 may
   /// rewrite it. A file that does not exist yet is created private (0600, in a folder of 0700),
-  /// as libgphoto2 would create it readable by all. False when there is no home or the copy
-  /// cannot be kept (then nothing is changed by the caller either).
+  /// as libgphoto2 would create it readable by all. False when there is no home or the file
+  /// cannot be read.
   bool Take();
   bool Taken() const { return m_taken; }
 
