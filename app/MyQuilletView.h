@@ -478,6 +478,10 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   bool m_bIpcConnectPending = false;
   /// A camera shut-down reported while the worker still used the camera (-1: none).
   int m_nShutdownAfterConnect = -1;
+  /// The last connection found the camera held by another program: it is tried again, quietly,
+  /// until it is free (the text naming the holder promises it), whatever AutoReconnect says.
+  bool m_bWaitingForHeldCamera = false;
+  ULONGLONG m_nNextHeldCameraTry = 0;
   UINT_PTR m_nTimerId = 0;
   LONGLONG m_nNextBatteryUpdate = 0;
   int m_nTickCount = 0;

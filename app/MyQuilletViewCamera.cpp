@@ -121,8 +121,10 @@ void CMyQuilletView::StartCameraConnection() {
   // The worker fills these through messages; bind the one the form's data exchange leaves out.
   if (!m_cbFlashOutput.m_hWnd && GetDlgItem(IDC_FLASHOUTPUT)) m_cbFlashOutput.SubclassDlgItem(IDC_FLASHOUTPUT, this);
   CWnd* frame = AfxGetMainWnd();
-  if (frame) frame->SetWindowText("Tavorin - Connecting to camera...");
+  // Trying a held camera again leaves the title alone until it connects.
+  if (frame && !m_bWaitingForHeldCamera) frame->SetWindowText("Tavorin - Connecting to camera...");
   CCamera* camera = OpenCameraOffUiThread();
+  m_bWaitingForHeldCamera = !camera && tavcam::CameraHeldElsewhere();
   if (camera) {
     m_pCamera = camera;
     UpdateCameraViewSettings();
