@@ -142,13 +142,14 @@ QRect FreeAreaOf(QWidget* window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-// A window manager writes the caption in the title bar beside its icon and buttons, in a bold
-// face: a dialog at least this wide shows its caption whole. Never wider than the free area.
+// A window manager writes the caption in the title bar in a bold face, beside its icon, three
+// buttons and their margins (about ten text heights): a dialog at least this wide shows its
+// caption whole. Never wider than the free area.
 int CaptionWidth(QWidget* window, const char* caption) {
   QFont bold = window->font();
   bold.setBold(true);
   const QFontMetrics metrics(bold);
-  const int wanted = metrics.horizontalAdvance(user_p::ToQString(caption)) + 6 * metrics.height();
+  const int wanted = metrics.horizontalAdvance(user_p::ToQString(caption)) + 10 * metrics.height();
   return std::min(wanted, FreeAreaOf(window).width() - FrameExtra(window).width());
 }
 

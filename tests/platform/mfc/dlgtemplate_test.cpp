@@ -146,8 +146,8 @@ TEST(DlgTemplateTest, ACaptionFitsItsTitleBarAndALongTextWraps) {
   QWidget* wrappedWindow = user_p::WidgetOf(wrapped.m_hWnd);
   ASSERT_TRUE(smallWindow && wrappedWindow);
   const QFontMetrics title(Bold(smallWindow));
-  // The title bar holds the window's icon and three buttons beside the caption: six text heights.
-  EXPECT_GE(smallWindow->width(), title.horizontalAdvance("Rename Image") + 6 * title.height())
+  // The title bar holds the window's icon, three buttons and their margins beside the caption.
+  EXPECT_GE(smallWindow->width(), title.horizontalAdvance("Rename Image") + 8 * title.height())
       << "the caption would be cut short beside the title bar's buttons";
 
   const QFontMetrics metrics(wrappedWindow->font());
