@@ -30,22 +30,7 @@ inner=$(cat <<'INNER'
 set -u
 . "$XVFB_LIB"
 shot() { [[ -n "$SHOTS" ]] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1" 2>/dev/null; }
-screen() { xdotool getwindowname "$booth" 2>/dev/null; }
-# Waits until the booth window's title (which names its screen) matches.
-wait_screen() {
-  local pattern=$1 tenths=${2:-300}
-  for _ in $(seq 1 "$tenths"); do
-    [[ "$(screen)" =~ $pattern ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wmpid=""
-if [[ "$WM" != none ]]; then
-  "$WM" >"$ROOT/wm.log" 2>&1 &
-  wmpid=$!
-  sleep 1
-fi
+start_wm
 first_start
 put_settings "$ROOT/booth" <<'PY' || fail "cannot set the settings"
 put('StartPhotoboothOnConnect', 1); put('PhotoboothImageDir', sys.argv[2])
@@ -59,17 +44,17 @@ PY
 "$PROGRAM" >"$ROOT/program.log" 2>&1 &
 pid=$!
 booth=$(wait_for_window "Morvane Systems Photobooth" 60) || fail "no booth window within 60 s"
-wait_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(screen)"
+wait_booth_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(booth_screen)"
 sleep 1
 # One session: the start, its countdown screen, then the ready screen again.
 session() {
   local how=$1 n=$2 started=""
   for _ in $(seq 1 3); do
     if [[ "$how" == key ]]; then xdotool key F4; else xdotool mousemove 200 600 click 1; fi
-    wait_screen "/(1|taking|processing)\.jpg$" 50 && { started=1; break; }
+    wait_booth_screen "/(1|taking|processing)\.jpg$" 50 && { started=1; break; }
   done
-  [[ -n "$started" ]] || { shot "booth-keys-$WM-stuck.png"; fail "$how session $n did not start: $(screen), focus on $(xdotool getwindowfocus getwindowname 2>&1)"; }
-  wait_screen "/ready.jpg$" 600 || fail "$how session $n did not end at the ready screen: $(screen)"
+  [[ -n "$started" ]] || { shot "booth-keys-$WM-stuck.png"; fail "$how session $n did not start: $(booth_screen), focus on $(xdotool getwindowfocus getwindowname 2>&1)"; }
+  wait_booth_screen "/ready.jpg$" 600 || fail "$how session $n did not end at the ready screen: $(booth_screen)"
   echo "$how session $n: started and back at ready"
 }
 for n in 1 2 3 4 5; do session key $n; done
@@ -77,15 +62,11 @@ for n in 1 2 3 4 5; do session click $n; done
 shot "booth-keys-$WM-after-ten.png"
 session key 6
 xdotool key ctrl+r
-wait_screen "/(reprinting|processing)\.jpg$" 100 || fail "Ctrl+R reprinted nothing: $(screen)"
-wait_screen "/ready.jpg$" 600 || fail "the reprint did not end at the ready screen: $(screen)"
+wait_booth_screen "/(reprinting|processing)\.jpg$" 100 || fail "Ctrl+R reprinted nothing: $(booth_screen)"
+wait_booth_screen "/ready.jpg$" 600 || fail "the reprint did not end at the ready screen: $(booth_screen)"
 echo "Ctrl+R: reprinted"
 xdotool key Escape
-for _ in $(seq 1 100); do
-  xdotool search --onlyvisible --name "Morvane Systems Photobooth" >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name "Morvane Systems Photobooth" >/dev/null 2>&1 && fail "Esc did not leave the booth"
+wait_window_gone "Morvane Systems Photobooth" || fail "Esc did not leave the booth"
 xdotool search --onlyvisible --name "Photobooth Countdown Overlay Window" >/dev/null 2>&1 && fail "the overlay outlived the booth"
 echo "Esc: left the booth"
 end_cleanly
@@ -98,7 +79,7 @@ PY
 "$PROGRAM" >"$ROOT/program.log" 2>&1 &
 pid=$!
 booth=$(wait_for_window "Morvane Systems Photobooth" 60) || fail "no booth window within 60 s"
-wait_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(screen)"
+wait_booth_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(booth_screen)"
 sleep 1
 for n in 1 2 3; do
   keyboard=""
@@ -106,7 +87,7 @@ for n in 1 2 3; do
     xdotool key F4
     keyboard=$(wait_for_window "Morvane Systems Photobooth - keyboard" 5) && break
   done
-  [[ -n "$keyboard" ]] || fail "F4 showed no keyboard before session $n: $(screen)"
+  [[ -n "$keyboard" ]] || fail "F4 showed no keyboard before session $n: $(booth_screen)"
   for _ in $(seq 1 50); do
     [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$keyboard" ]] && break
     sleep 0.1
@@ -114,16 +95,12 @@ for n in 1 2 3; do
   [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$keyboard" ]] || fail "the keyboard did not take the keys"
   # The third guest leaves the keyboard with Esc: the session runs all the same.
   if (( n == 3 )); then xdotool key Escape; else xdotool type "guest$n@example.com"; xdotool key Return; fi
-  wait_screen "/(1|taking|processing)\.jpg$" 100 || fail "keyboard session $n did not start: $(screen)"
-  wait_screen "/ready.jpg$" 600 || fail "keyboard session $n did not end at the ready screen: $(screen)"
+  wait_booth_screen "/(1|taking|processing)\.jpg$" 100 || fail "keyboard session $n did not start: $(booth_screen)"
+  wait_booth_screen "/ready.jpg$" 600 || fail "keyboard session $n did not end at the ready screen: $(booth_screen)"
   echo "keyboard session $n: started and back at ready"
 done
 xdotool key Escape
-for _ in $(seq 1 100); do
-  xdotool search --onlyvisible --name "Morvane Systems Photobooth" >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name "Morvane Systems Photobooth" >/dev/null 2>&1 && fail "Esc did not leave the booth after the keyboard sessions"
+wait_window_gone "Morvane Systems Photobooth" || fail "Esc did not leave the booth after the keyboard sessions"
 end_cleanly
 [[ -n "$wmpid" ]] && kill $wmpid
 echo done

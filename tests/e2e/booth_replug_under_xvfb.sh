@@ -25,14 +25,6 @@ inner=$(cat <<'INNER'
 set -u
 . "$XVFB_LIB"
 shot() { [[ -n "$SHOTS" ]] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1" 2>/dev/null; }
-screen() { xdotool getwindowname "$booth" 2>/dev/null; }
-wait_screen() {
-  for _ in $(seq 1 "${2:-600}"); do
-    [[ "$(screen)" =~ $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 camera() {
   local reply=""
   exec 3<>"/dev/tcp/127.0.0.1/$TEST_CAMERA_CONTROL" || return 1
@@ -41,12 +33,7 @@ camera() {
   exec 3>&-
   [[ "$reply" == ok ]]
 }
-wmpid=""
-if [[ "$WM" != none ]]; then
-  "$WM" >"$ROOT/wm.log" 2>&1 &
-  wmpid=$!
-  sleep 1
-fi
+start_wm
 first_start
 put_settings "$ROOT/booth" <<'PY' || fail "cannot set the settings"
 put('StartPhotoboothOnConnect', 1); put('PhotoboothImageDir', sys.argv[2]); put('AutoReconnect', 0)
@@ -55,17 +42,17 @@ PY
 "$PROGRAM" >"$ROOT/program.log" 2>&1 &
 pid=$!
 booth=$(wait_for_window "Morvane Systems Photobooth" 60) || fail "no booth window within 60 s"
-wait_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(screen)"
+wait_booth_screen "/ready.jpg$" 600 || fail "the booth did not reach its ready screen: $(booth_screen)"
 sleep 1
 coproc WATCH { python3 "$HERE/desktop_watch.py" "^Morvane Systems Photobooth" "^Photobooth Countdown Overlay Window$" 2>&1; }
 watch_out=${WATCH[0]}
 watch_in=${WATCH[1]}
 for round in 1 2; do
   camera unplug || fail "the test camera did not unplug"
-  wait_screen "/camera_not_connected.jpg$" || fail "round $round: no camera screen after the unplug: $(screen)"
+  wait_booth_screen "/camera_not_connected.jpg$" 600 || fail "round $round: no camera screen after the unplug: $(booth_screen)"
   shot "replug-$WM-unplugged.png"
   camera plug || fail "the test camera did not plug"
-  wait_screen "/ready.jpg$" 1200 || fail "round $round: the booth is not back at ready: $(screen)"
+  wait_booth_screen "/ready.jpg$" 1200 || fail "round $round: the booth is not back at ready: $(booth_screen)"
   echo "round $round: camera screen, then ready"
 done
 sleep 1

@@ -18,12 +18,7 @@ set -u
 . "$XVFB_LIB"
 shot() { [[ -n "$SHOTS" ]] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1" 2>/dev/null; }
 size() { xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry/ {print $2}'; }
-wmpid=""
-if [[ "$WM" != none ]]; then
-  "$WM" >"$ROOT/wm.log" 2>&1 &
-  wmpid=$!
-  sleep 1
-fi
+start_wm
 TAVORIN_TRACE=1 "$PROGRAM" >"$ROOT/program.log" 2>&1 &
 pid=$!
 main=$(wait_for_window "Tavorin - Connected") || fail "no connected main window"
@@ -57,11 +52,7 @@ grep -q "MessageBox: Tavorin: All done" "$ROOT/program.log" || fail "the box is 
 echo "Return on every step: the booth folder and the box"
 xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
-for _ in $(seq 1 50); do
-  xdotool search --onlyvisible --name "^Tavorin$" >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name "^Tavorin$" >/dev/null 2>&1 && fail "Return did not answer the box"
+wait_window_gone "^Tavorin$" 50 || fail "Return did not answer the box"
 end_cleanly
 [[ -n "$wmpid" ]] && kill $wmpid
 echo done
