@@ -185,6 +185,7 @@ bool CImagePreviewDlg::SetImage(const BYTE* jpeg, DWORD size, int rotation) {
   m_nImageWidth = width;
   m_nImageHeight = height;
   SetScrollRanges();
+  GetClientRect(&client);  // the bars come and go with the picture's size
   int x = 0, y = 0;
   if (!m_bFirstShown) {
     x = (width - client.Width()) / 2;
@@ -208,11 +209,14 @@ bool CImagePreviewDlg::SetImage(const BYTE* jpeg, DWORD size, int rotation) {
 
 void CImagePreviewDlg::SetScrollRanges() {
   if (!m_hWnd) return;
+  // The range's last pixel is nMax: a photo as wide as the window fits without a bar. A bar
+  // that comes or goes changes the client size, so each page is taken as it is then.
   CRect client;
   GetClientRect(&client);
-  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, m_nImageWidth, static_cast<UINT>(client.Width()), 0, 0};
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, m_nImageWidth - 1, static_cast<UINT>(client.Width()), 0, 0};
   ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
-  info.nMax = m_nImageHeight;
+  GetClientRect(&client);
+  info.nMax = m_nImageHeight - 1;
   info.nPage = static_cast<UINT>(client.Height());
   ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
 }
@@ -233,7 +237,7 @@ void CImagePreviewDlg::Scroll(int bar, UINT code, int position) {
     case SB_THUMBTRACK: pos = position; break;
     default: return;
   }
-  int limit = std::max(0, info.nMax - static_cast<int>(info.nPage));
+  int limit = std::max(0, info.nMax + 1 - static_cast<int>(info.nPage));
   pos = std::clamp(pos, 0, limit);
   if (pos == info.nPos) return;
   ::SetScrollPos(m_hWnd, bar, pos, TRUE);

@@ -472,6 +472,9 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   /// 0 before the connection window opens, 1 while it is open, 2 once it has gone.
   std::atomic<int> m_nProgressState{0};
   bool m_bConnecting = false;
+  /// Why no camera could be used, as the camera back end told it (empty: it did not say);
+  /// kept until a camera connects.
+  CString m_strConnectFailure;
   /// A close of the main window that came while connecting; it is done once the worker has ended.
   bool m_bCloseAfterConnect = false;
   /// A remote connect command answered "under way" while connecting; it gets its result at the end.

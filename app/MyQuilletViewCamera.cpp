@@ -127,6 +127,7 @@ void CMyQuilletView::StartCameraConnection() {
   m_bWaitingForHeldCamera = !camera && tavcam::CameraHeldElsewhere();
   if (camera) {
     m_pCamera = camera;
+    m_strConnectFailure.Empty();
     UpdateCameraViewSettings();
     CConnectProgressDlg progress(this);
     progress.m_bHidden = m_pFullscreenDlg && m_bFullScreen;
@@ -150,7 +151,9 @@ void CMyQuilletView::StartCameraConnection() {
     // Why nothing connected, when the camera back end knows (a held camera, another make).
     std::string notice, newest;
     while (tavcam::TakeCameraNotice(notice)) newest = notice;
-    if (!newest.empty()) SetStatusText(newest.c_str());
+    // The back end tells each reason once a run: it is kept until a camera connects.
+    if (!newest.empty()) m_strConnectFailure = newest.c_str();
+    SetStatusText(m_strConnectFailure.IsEmpty() ? CString("No camera found") : m_strConnectFailure);
   }
   UpdateControls();
   m_bConnecting = false;
@@ -204,7 +207,8 @@ void CMyQuilletView::FinishDeferredConnectWork() {
 void CMyQuilletView::OnConnectStatus(WPARAM setTitle, LPARAM text) {
   const char* line = reinterpret_cast<const char*>(text);
   if (!line) return;
-  SetStatusText(line);
+  // The title names the camera as it names itself; the status bar also tells a simulated one.
+  SetStatusText(setTitle && tavcam::SimulatorChosen() ? CString(line) + " (simulated camera)" : CString(line));
   if (setTitle)
     if (CWnd* frame = AfxGetMainWnd()) frame->SetWindowText(line);
 }
@@ -213,6 +217,9 @@ void CMyQuilletView::OnConnectCamera() {
   if (m_bConnecting) return;
   m_bMotionDetection = false;
   if (!m_pCamera) {
+    // Looking for a camera takes a moment: the status bar says so meanwhile.
+    SetStatusText("Connecting to camera...");
+    CWaitCursor wait;
     StartCameraConnection();
   } else if (!m_bBusy) {
     m_bResumeLiveViewfinder = false;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QGridLayout>
@@ -139,6 +140,17 @@ QSize FrameExtra(QWidget* window) { return user_p::OuterRect(window).size() - wi
 QRect FreeAreaOf(QWidget* window) {
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// A window manager writes the caption in the title bar in a bold face, beside its icon, three
+// buttons and their margins (about ten text heights): a dialog at least this wide shows its
+// caption whole. Never wider than the free area.
+int CaptionWidth(QWidget* window, const char* caption) {
+  QFont bold = window->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int wanted = metrics.horizontalAdvance(user_p::ToQString(caption)) + 10 * metrics.height();
+  return std::min(wanted, FreeAreaOf(window).width() - FrameExtra(window).width());
 }
 
 QDialogButtonBox::ButtonRole RoleOf(int id) {
@@ -550,6 +562,9 @@ BOOL AfxBuildDialogControls(HWND window, const DlgTemplate& dialogTemplate, BOOL
   if (painted) {
     host->resize(controls->sizeHint().width() + 600, std::max(controls->sizeHint().height(), 450));
   } else {
+    const bool titled = (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    if (host->isWindow() && titled && dialogTemplate.caption && *dialogTemplate.caption)
+      frame->addItem(new QSpacerItem(CaptionWidth(host, dialogTemplate.caption), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     frame->setSizeConstraint(QLayout::SetFixedSize);
   }
   AfxFitDialogToScreen(window);
@@ -598,6 +613,9 @@ void AfxFitDialogToScreen(HWND window) {
   QWidget* top = host->window();
   // Sizes as they will be shown: fonts and style reach the controls when they are polished.
   top->ensurePolished();
+  // Texts set while the dialog was hidden (its initialisation, a page not yet shown) are measured
+  // afresh: a layout that was not shown keeps the sizes it measured before.
+  if (QWidget* content = body->widget(); content && content->layout()) content->layout()->invalidate();
   body->SetLimit(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   QWidget* controls = body->parentWidget();
   const QSize free = FreeAreaOf(top).size() - FrameExtra(top);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/user/activation_p.h"
 #include "platform/user/controls_p.h"
 #include "platform/user/hwndwidget_p.h"
 #include "platform/user/message.h"
@@ -60,6 +61,7 @@ Qt::WindowFlags TopLevelFlags(const std::string& className, DWORD style, DWORD e
   if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
   if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+  if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
   return flags;
 }
 
@@ -219,7 +221,7 @@ BOOL DestroyWindow(HWND hWnd) {
     return result;
   }
   if (record->destroying) return TRUE;
-  if (QWidget* widget = record->widget.data()) widget->hide();
+  if (QWidget* widget = record->widget.data()) user_p::HideAndHandBack(widget);
   CallProc(hWnd, WM_DESTROY, 0, 0);
   record->destroying = true;
   for (HWND child : ChildWindows(hWnd)) DestroyWindow(child);
@@ -280,7 +282,17 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
         });
       }
       break;
-    case GWL_EXSTYLE: old = record->exStyle; record->exStyle = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE:
+      old = record->exStyle;
+      record->exStyle = static_cast<DWORD>(value);
+      if (!(record->style & WS_CHILD) && ((static_cast<DWORD>(old) ^ record->exStyle) & WS_EX_NOACTIVATE)) {
+        bool noActivate = (record->exStyle & WS_EX_NOACTIVATE) != 0;
+        user_p::RunOnOwnerThread(hWnd, [hWnd, noActivate] {
+          QWidget* widget = user_p::WidgetOf(hWnd);
+          if (widget && widget->isWindow()) user_p::SetTopLevelFlag(widget, Qt::WindowDoesNotAcceptFocus, noActivate);
+        });
+      }
+      break;
     case GWLP_USERDATA: old = record->userData; record->userData = value; break;
     case GWLP_ID: old = record->id; record->id = static_cast<int>(value); break;
     case GWLP_WNDPROC:
