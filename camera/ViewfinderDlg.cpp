@@ -378,12 +378,33 @@ void CViewfinderDlg::ApplyLayout(const Layout& layout) {
   ::UpdateWindow(m_hWnd);
 }
 
+// Where a frame goes in the window: the picture's size and top-left corner, and the part of the
+// frame it shows (left, top, width, height).
+struct CViewfinderDlg::Picture {
+  SIZE size{0, 0};
+  POINT offset{0, 0};
+  RECT source{0, 0, 0, 0};
+};
+
+CViewfinderDlg::Picture CViewfinderDlg::PictureFor(int width, int height, int scale, double zoom) const {
+  Picture picture;
+  picture.size = DestinationSize(width, height, scale, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                 picture.offset);
+  // A window of its own never grows past the screen's free area: large frames are shown smaller.
+  if (scale >= 1 && scale <= 4) picture.size = FitInside(picture.size, m_nRoomWidth, m_nRoomHeight);
+  picture.source = ZoomSourceRect(width, height, zoom);
+  return picture;
+}
+
 // Takes the decoder's rows a strip at a time: keys them in the next frame and writes the
-// screen's rows, blended and shaded, while the strip is still in the cache.
+// screen's rows, blended and shaded, while the strip is still in the cache. A picture with fewer
+// rows than the part of the frame it shows gets only the rows it shows (each frame row under a
+// picture row's centre), so the rows left out are keyed and nothing more.
 class CViewfinderDlg::FrameSink : public JpegStripSink {
  public:
-  FrameSink(CViewfinderDlg& dialog, const ChromakeySettings& key, const std::string& backgroundPath)
-      : m_dialog(dialog), m_key(key), m_backgroundPath(backgroundPath) {}
+  FrameSink(CViewfinderDlg& dialog, const ChromakeySettings& key, const std::string& backgroundPath, int angle,
+            int scale, double zoom)
+      : m_dialog(dialog), m_key(key), m_backgroundPath(backgroundPath), m_angle(angle), m_scale(scale), m_zoom(zoom) {}
 
   bool Start(int width, int height, int&, int&) override {
     m_width = width;
@@ -400,8 +421,20 @@ class CViewfinderDlg::FrameSink : public JpegStripSink {
       // The first frame of a size is its own onion-skin frame.
       m_blendSelf = m_dialog.m_bOnionSkin && m_newSize;
     }
+    const bool turned = m_angle == 90 || m_angle == 180 || m_angle == 270;
+    const bool sideways = m_angle == 90 || m_angle == 270;
+    m_picture = m_dialog.PictureFor(sideways ? height : width, sideways ? width : height, m_scale, m_zoom);
+    m_screenRows = height;
+    m_rowShown.clear();
+    const int shownRows = static_cast<int>(m_picture.source.bottom);
+    if (!turned && m_picture.size.cy > 0 && m_picture.size.cy < shownRows) {
+      m_screenRows = static_cast<int>(m_picture.size.cy);
+      m_rowShown.assign(static_cast<size_t>(height), -1);
+      for (int row = 0; row < m_screenRows; ++row)
+        m_rowShown[static_cast<size_t>(m_picture.source.top + (2LL * row + 1) * shownRows / (2LL * m_screenRows))] = row;
+    }
     m_dialog.m_nextFrame.resize(pixels);
-    m_dialog.m_screen.resize(pixels);
+    m_dialog.m_screen.resize(static_cast<size_t>(width) * m_screenRows);
     return true;
   }
 
@@ -409,24 +442,41 @@ class CViewfinderDlg::FrameSink : public JpegStripSink {
   DWORD* Destination(int first, int) override { return m_dialog.m_nextFrame.data() + static_cast<size_t>(first) * m_width; }
 
   void Rows(DWORD* pixels, int first, int count) override {
-    const size_t at = static_cast<size_t>(first) * m_width;
-    const DWORD* kept = m_kept ? m_kept->data() + at : m_blendSelf ? pixels : nullptr;
-    FrameRowsToScreen(pixels, m_width, first, count, m_key, m_background ? m_background + at : nullptr, kept, m_shade,
-                      m_keep, m_dialog.m_screen.data() + at);
+    if (m_rowShown.empty()) {
+      Convert(pixels, first, count, m_dialog.m_screen.data() + static_cast<size_t>(first) * m_width);
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      const int row = m_rowShown[static_cast<size_t>(first + i)];
+      Convert(pixels + static_cast<size_t>(i) * m_width, first + i, 1,
+              row < 0 ? nullptr : m_dialog.m_screen.data() + static_cast<size_t>(row) * m_width);
+    }
   }
 
   int m_width = 0, m_height = 0;
   bool m_newSize = false;
+  Picture m_picture;
+  int m_screenRows = 0;  // rows of the screen's picture: the frame's, or the picture's when fewer
 
  private:
+  void Convert(DWORD* pixels, int first, int count, DWORD* screen) {
+    const size_t at = static_cast<size_t>(first) * m_width;
+    const DWORD* kept = m_kept ? m_kept->data() + at : m_blendSelf ? pixels : nullptr;
+    FrameRowsToScreen(pixels, m_width, first, count, m_key, m_background ? m_background + at : nullptr, kept, m_shade,
+                      m_keep, screen);
+  }
+
   CViewfinderDlg& m_dialog;
   const ChromakeySettings& m_key;
   const std::string& m_backgroundPath;
+  const int m_angle, m_scale;
+  const double m_zoom;
   bool m_shade = false;
   RECT m_keep{};
   const DWORD* m_background = nullptr;
   std::shared_ptr<const std::vector<DWORD>> m_kept;
   bool m_blendSelf = false;
+  std::vector<int> m_rowShown;  // for each frame row, the screen row made from it; -1: none
 };
 
 int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
@@ -435,8 +485,9 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
   std::string backgroundPath;
   const ChromakeySettings key = ReadChromakey(m_hChromakeyKey, backgroundPath);
   ViewfinderOverlay overlay = m_pOwner ? m_pOwner->GetViewfinderOverlay() : ViewfinderOverlay{};
+  const int scale = m_nScale;
 
-  FrameSink sink(*this, key, backgroundPath);
+  FrameSink sink(*this, key, backgroundPath, angle, scale, overlay.digitalZoom);
   if (!DecodeJpegStrips(jpeg, size, kMaxViewfinderSide, sink)) {
     TRACE("ViewfinderCB(): a frame of %lu bytes does not decode\n", static_cast<unsigned long>(size));
     return 1;
@@ -451,18 +502,21 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
     m_nFrameHeight = height;
     if (overlay.motionDetection) CopyToMotionFrame(m_currentFrame.data(), width, height, MotionFrameBuffer());
   }
+  const Picture& picture = sink.m_picture;
   const DWORD* pixels = m_screen.data();
+  RECT source = picture.source;
   if (angle == 90 || angle == 180 || angle == 270) {
     RotateFrame(m_screen.data(), width, height, angle, m_turned, width, height);
     pixels = m_turned.data();
+  } else if (sink.m_screenRows != height) {
+    // The screen's rows are the picture's rows already: only the columns are left to scale.
+    height = sink.m_screenRows;
+    source.top = 0;
+    source.bottom = height;
   }
 
-  int scale = m_nScale;
-  int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  POINT offset{0, 0};
-  SIZE destination = DestinationSize(width, height, scale, screenWidth, screenHeight, offset);
-  // A window of its own never grows past the screen's free area: large frames are shown smaller.
-  if (scale >= 1 && scale <= 4) destination = FitInside(destination, m_nRoomWidth, m_nRoomHeight);
+  const SIZE destination = picture.size;
+  const POINT offset = picture.offset;
   if (destination.cx != m_nLastWidth || scale != m_nLastScale || m_bRelayoutPending) {
     {
       std::lock_guard<std::mutex> lock(ViewfinderLock());
@@ -474,7 +528,6 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
     m_nLastScale = scale;
   }
 
-  RECT source = ZoomSourceRect(width, height, overlay.digitalZoom);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;

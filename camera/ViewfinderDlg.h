@@ -95,6 +95,9 @@ class CViewfinderDlg : public CDialog {
   std::atomic<int> m_nRoomHeight{0};
 
   class FrameSink;
+  struct Picture;
+  /// Where a frame of this size (turned) goes at this scale and digital zoom.
+  Picture PictureFor(int width, int height, int scale, double zoom) const;
 
   // Guarded by ViewfinderLock(). The kept frame is replaced, never changed, so that the SDK
   // thread blends with it without holding the lock.

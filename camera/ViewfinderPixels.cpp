@@ -75,21 +75,25 @@ struct ScreenStep {
 // kLead: 0 no key, 1 green key, 2 blue key. Whole pixels are moved, halved and added as 32-bit
 // words (a shift and a mask halve each byte; two halves never carry into the next byte), and
 // the key's products are 32-bit as IsKeyedPixel's are, so vector code takes 8 pixels at a time.
+template <int kLead, bool kBackground>
+inline __attribute__((always_inline)) DWORD KeyPixel(DWORD v, const DWORD* background, int x, unsigned threshold,
+                                                     unsigned percentage) {
+  if constexpr (kLead == 0) return v;
+  const unsigned b = v & 0xFF, g = (v >> 8) & 0xFF, r = (v >> 16) & 0xFF;
+  const unsigned lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
+  const unsigned most = r > other ? r : other;
+  const bool keyed = (lead > threshold) & (most * 100u < percentage * lead);
+  DWORD replacement = kMagenta;
+  if constexpr (kBackground) replacement = background[x];
+  return keyed ? replacement : v;
+}
+
 template <int kLead, bool kBackground, bool kBlend, bool kShade>
 inline __attribute__((always_inline)) void ScreenPixels(DWORD* frame, const DWORD* background, const DWORD* kept,
                                                         DWORD* screen, int count, unsigned threshold,
                                                         unsigned percentage) {
   for (int x = 0; x < count; ++x) {
-    DWORD v = frame[x];
-    if constexpr (kLead != 0) {
-      const unsigned b = v & 0xFF, g = (v >> 8) & 0xFF, r = (v >> 16) & 0xFF;
-      const unsigned lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
-      const unsigned most = r > other ? r : other;
-      const bool keyed = (lead > threshold) & (most * 100u < percentage * lead);
-      DWORD replacement = kMagenta;
-      if constexpr (kBackground) replacement = background[x];
-      v = keyed ? replacement : v;
-    }
+    DWORD v = KeyPixel<kLead, kBackground>(frame[x], background, x, threshold, percentage);
     if constexpr (kLead != 0) frame[x] = v;
     if constexpr (kBlend) v = ((v >> 1) & kHalfMask) + ((kept[x] >> 1) & kHalfMask);
     if constexpr (kShade) v = (v >> 1) & kHalfMask;
@@ -129,6 +133,19 @@ __attribute__((target_clones("avx2", "default"))) void ScreenRun(DWORD* frame, c
   }
 }
 
+// Rows no screen row is made from: only keyed, in place.
+__attribute__((target_clones("avx2", "default"))) void KeyRun(DWORD* frame, const DWORD* background, int count,
+                                                               const ScreenStep& step) {
+  const unsigned t = step.threshold, p = step.percentage;
+  if (step.lead == 1) {
+    if (background) for (int x = 0; x < count; ++x) frame[x] = KeyPixel<1, true>(frame[x], background, x, t, p);
+    else for (int x = 0; x < count; ++x) frame[x] = KeyPixel<1, false>(frame[x], background, x, t, p);
+  } else if (step.lead == 2) {
+    if (background) for (int x = 0; x < count; ++x) frame[x] = KeyPixel<2, true>(frame[x], background, x, t, p);
+    else for (int x = 0; x < count; ++x) frame[x] = KeyPixel<2, false>(frame[x], background, x, t, p);
+  }
+}
+
 }  // namespace
 
 void FrameRowsToScreen(DWORD* frame, int width, int top, int rows, const ChromakeySettings& key,
@@ -139,6 +156,10 @@ void FrameRowsToScreen(DWORD* frame, int width, int top, int rows, const Chromak
   step.lead = key.mode == 0 || key.threshold >= 255 ? 0 : key.mode == 1 ? 1 : 2;
   step.threshold = key.threshold;
   step.percentage = key.percentage;
+  if (!screen) {
+    if (step.lead != 0) KeyRun(frame, background, width * rows, step);
+    return;
+  }
   for (int row = 0; row < rows; ++row) {
     const auto [from, to] = KeptColumns(top + row, width, shade, keep);
     const int starts[3] = {0, from, to}, ends[3] = {from, to, width};

@@ -44,7 +44,7 @@ void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<DWO
 ///   current frame;
 /// - that, blended with `kept` (each byte frame / 2 + kept / 2; NULL: not blended; `kept` may be
 ///   `frame` itself) and, with `shade`, halved outside the rectangle `keep`, goes to `screen`
-///   with a fourth byte of 255.
+///   with a fourth byte of 255 (NULL: the rows are only keyed).
 void FrameRowsToScreen(DWORD* frame, int width, int top, int rows, const ChromakeySettings& key,
                        const DWORD* background, const DWORD* kept, bool shade, const RECT& keep, DWORD* screen);
 

@@ -247,6 +247,41 @@ TEST_F(ViewfinderDlgTest, LargeFramesNeverTakeTheWindowPastTheFreeArea) {
   EXPECT_EQ(320, ClientSize().cx) << "the camera's usual frames at 1x as they are";
 }
 
+// A frame larger than the window's room is shown smaller: each picture pixel is the frame's pixel
+// under its centre, with or without digital zoom.
+TEST_F(ViewfinderDlgTest, AFrameShownSmallerShowsThePixelsUnderThePicturesPixels) {
+  CViewfinderDlg& dialog = Open();
+  dialog.ShowViewfinder(true);
+  Feed();
+  const int controls = ClientSize().cy - 240;
+  const int W = 1600, H = 1200;
+  const std::vector<BYTE> large = tavsim::SimMakePhoto(W, H, 5, "Canon PowerShot G9");
+  std::vector<DWORD> frame;
+  int width = 0, height = 0;
+  ASSERT_TRUE(DecodeViewfinderJpeg(large.data(), large.size(), frame, width, height));
+  for (double zoom : {0.0, 3.0}) {
+    SCOPED_TRACE(zoom);
+    m_owner.overlay.digitalZoom = zoom;
+    Feed(0, &large);
+    Feed(0, &large);
+    const SIZE client = ClientSize();
+    const int w = client.cx, h = client.cy - controls;
+    ASSERT_LT(h, H) << "the picture is smaller than the frame";
+    const RECT part = ZoomSourceRect(W, H, zoom);  // left, top, width, height
+    HDC dc = GetDC(dialog.m_hWnd);
+    int wrong = 0;
+    for (int y = 0; y < h; y += 7)
+      for (int x = 0; x < w; x += 5) {
+        const int fx = part.left + int((2LL * x + 1) * part.right / (2LL * w));
+        const int fy = part.top + int((2LL * y + 1) * part.bottom / (2LL * h));
+        const DWORD p = frame[size_t(fy) * W + fx];
+        wrong += GetPixel(dc, x, y) != RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p));
+      }
+    ReleaseDC(dialog.m_hWnd, dc);
+    EXPECT_EQ(0, wrong);
+  }
+}
+
 TEST_F(ViewfinderDlgTest, TheStoredPositionIsTakenOnlyWhenItIsOnTheScreen) {
   WritePosition(static_cast<DWORD>(-100), 50);
   Open();

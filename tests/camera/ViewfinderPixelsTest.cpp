@@ -98,6 +98,11 @@ TEST(ViewfinderPixelsTest, KeyedPixelsTakeMagentaOrTheBackgroundPixelAtTheSamePl
   MakeFrameBackground(picture, 2, 2, background);
   OnePass(frame, 2, 2, 1, key, &background, nullptr, false, RECT{}, current, screen);
   EXPECT_EQ((Pixels{Pixel(255, 0, 0), Pixel(200, 200, 200), Pixel(0, 0, 255), Pixel(255, 255, 255)}), current);
+
+  // Rows no screen row is made from are keyed all the same.
+  Pixels keyedOnly = frame;
+  FrameRowsToScreen(keyedOnly.data(), 2, 0, 2, key, background.data(), nullptr, true, RECT{}, nullptr);
+  EXPECT_EQ(current, keyedOnly);
 }
 
 TEST(ViewfinderPixelsTest, OnionSkinHalvesBothFramesAndShadingHalvesOutsideAnInclusiveRectangle) {
