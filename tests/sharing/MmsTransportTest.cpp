@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -220,9 +221,12 @@ TEST_F(MmsTransportTest, FailuresEndInTheErrorText) {
   };
   const Row rows[] = {
       {"query refused", {Answer("500 Internal Server Error", "FILE: no.jpg")}, "Error, server returned 500"},
-      {"query answered otherwise", {Answer("200 OK", "quota exceeded")}, "quota exceeded"},
+      // What a server says otherwise is its own text: it is never shown as the program's.
+      {"query answered otherwise", {Answer("200 OK", std::string(300, 'A'))}, "Error, server returned no image address"},
       {"upload refused", {Answer("200 OK", "AUTH:t"), Answer("403 Forbidden", "")}, "Error, server returned 403"},
-      {"upload answered otherwise", {Answer("200 OK", "AUTH:t"), Answer("200 OK", "bad auth")}, "bad auth"},
+      {"upload answered otherwise",
+       {Answer("200 OK", "AUTH:t"), Answer("200 OK", "bad auth")},
+       "Error, server returned no image address"},
       {"messaging refused",
        {Answer("200 OK", "FILE:a.jpg"), Answer("401 Unauthorized", "<TwilioResponse><RestException><Code>20003</Code>"
                                                                   "</RestException></TwilioResponse>")},
@@ -254,6 +258,54 @@ TEST_F(MmsTransportTest, UploadStopsAtItsTimeOut) {
   MmsResult result = transport.Send("+4411", photo_.c_str());
   EXPECT_STREQ(result.message, "Upload timeout");
   EXPECT_EQ(server_.Requests().size(), 1u) << "the cancelled upload never completes";
+}
+
+// Each service trickles its reply a byte a second (a 42-byte body takes over a minute): every
+// call ends at its deadline with the program's own text, and the next step is never taken.
+TEST_F(MmsTransportTest, AServiceThatTricklesItsReplyIsLeftAtTheDeadline) {
+  auto trickled = [](LoopbackHttpServer::Reply reply) {
+    reply.trickleMs = 1000;
+    return reply;
+  };
+  const std::string body(42, 'A');
+  struct Row {
+    const char* name;
+    std::vector<LoopbackHttpServer::Reply> replies;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"the upload page's query", {trickled(Answer("200 OK", body))}, "Exception uploading file, error code=12002"},
+      {"the upload", {Answer("200 OK", "AUTH:t"), trickled(Answer("200 OK", body))}, "Upload timeout"},
+      {"the messaging service",
+       {Answer("200 OK", "FILE:a.jpg"), trickled(Answer("201 Created", body))},
+       "Exception uploading file, error code=12002"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LoopbackHttpServer server;
+    base_ = BaseOf(server);
+    settings_.uploadBaseUrl = (base_ + "/Twilio").c_str();
+    settings_.twilioBaseUrl = (base_ + "/2010-04-01/Accounts").c_str();
+    settings_.uploadTimeoutSeconds = 2;
+    for (const auto& reply : row.replies) server.Script(reply);
+    server.SetDefaultReply(Answer("500 Internal Server Error", "unexpected"));
+    MmsTransport transport = Transport();
+    transport.requestTimeoutMs = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    MmsResult result = transport.Send("+4411", photo_.c_str());
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_STREQ(result.message, row.message);
+    EXPECT_LT(seconds, 30) << "held until the reply was whole";
+    EXPECT_EQ(server.Requests().size(), row.replies.size()) << "nothing is sent after a failure";
+  }
+
+  // The shortener keeps the long address.
+  LoopbackHttpServer server;
+  const std::string base = server.url("/s");
+  server.Script(trickled(Answer("200 OK", base + "/short-address-trickled-a-byte-a-second")));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_STREQ(ShortenUrl(base.c_str(), "http://long/3", 2000), "http://long/3");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30);
 }
 
 TEST_F(MmsTransportTest, ChecksBeforeAnyRequestAndOffline) {
