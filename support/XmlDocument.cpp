@@ -57,7 +57,9 @@ void TakeRun(XmlTreeBuilder* builder, bool beforeChild) {
   builder->m_runHasBreakReference = false;
 }
 
-void FinishText(XmlNode* node) { node->m_text = XmlEscapeText(node->m_text); }
+void FinishText(XmlNode* node) {
+  if (!node->m_text.IsEmpty()) node->m_text = XmlEscapeText(node->m_text);
+}
 
 void Fail(XmlTreeBuilder* builder) {
   builder->m_failed = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/codepage.h"
@@ -137,11 +138,13 @@ XmlNode* XmlNode::FindChild(const char* name) const {
 
 XmlNode* XmlNode::FindDescendant(const char* name) {
   // Iterative form of: this node, then the search from the next sibling, then from the first child.
+  // Names are told apart by length first: a large tree is mostly other names.
+  const std::string_view wanted(name ? name : "");
   std::vector<XmlNode*> pending{this};
   while (!pending.empty()) {
     XmlNode* node = pending.back();
     pending.pop_back();
-    if (node->m_name == name) return node;
+    if (node->m_name.str() == wanted) return node;
     if (node->m_firstChild) pending.push_back(node->m_firstChild);
     if (node->m_nextSibling) pending.push_back(node->m_nextSibling);
   }
