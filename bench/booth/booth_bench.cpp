@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "photobooth/AnimatedGif.h"
 #include "photobooth/PrintPageComposer.h"
 #include "platform/canon/simulator.h"
@@ -171,12 +172,8 @@ int main(int argc, char** argv) {
   // The page decodes its photos on up to four threads: libvips gets as many.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   vips_concurrency_set(int(threads));
-  char pattern[] = "/tmp/tavorin-booth-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  fs::path work = pattern;
+  fs::path work = MakeBenchFolder("booth-bench");
+  if (work.empty()) return 1;
   fs::create_directories(work / "images");
   fs::create_directories(work / "session");
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "app/ImagePreviewDlg.h"
 #include "bench/common/DecodeBench.h"
 #include "platform/canon/simulator.h"
@@ -76,8 +77,8 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (argc > 1) g_repeats = std::max(1, std::atoi(argv[1]));
-  fs::path work = fs::temp_directory_path() / ("tavorin-browse-bench-" + std::to_string(getpid()));
-  fs::create_directories(work);
+  fs::path work = MakeBenchFolder("browse-bench");
+  if (work.empty()) return 1;
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
 
   const int W = 4000, H = 3000, boxW = 1024, boxH = 768;

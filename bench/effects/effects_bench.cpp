@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "photobooth/PhotoboothEffects.h"
 #include "platform/polyimage/polyimage.h"
 #include "support/Toning.h"
@@ -145,12 +146,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libvips did not start\n");
     return 1;
   }
-  char pattern[] = "/tmp/tavorin-effects-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::string folder = pattern;
+  std::string folder = MakeBenchFolder("effects-bench");
+  if (folder.empty()) return 1;
   const std::string backgroundPath = folder + "/background.jpg", overlayPath = folder + "/overlay.png";
   if (!SaveFile(backgroundPath, 1800, 1200, false, PIP_FORMAT_JPEG) ||
       !SaveFile(overlayPath, 1800, 1200, true, PIP_FORMAT_PNG)) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "http/HttpClient.h"
 #include "http/HttpClientException.h"
 #include "http/HttpEncoder.h"
@@ -119,12 +120,9 @@ int main(int argc, char** argv) {
   int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
   ClearProxyEnvironment();
 
-  char pattern[] = "/tmp/tavorin-http-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::filesystem::path dir = pattern;
+  const std::string folder = MakeBenchFolder("http-bench");
+  if (folder.empty()) return 1;
+  std::filesystem::path dir = folder;
   std::string photo = (dir / "photo.jpg").string();
   {
     // A JPEG's markers around incompressible data: the size and type of a camera photo.

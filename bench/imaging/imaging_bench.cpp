@@ -21,6 +21,7 @@
 
 #include <vips/vips.h>
 
+#include "bench/common/BenchFolder.h"
 #include "bench/common/DecodeBench.h"
 #include "platform/polyimage/polyimage.h"
 
@@ -132,12 +133,8 @@ int main(int argc, char** argv) {
     work = fs::path(argv[1]);
     fs::create_directories(work);
   } else {
-    char pattern[] = "/tmp/tavorin-imaging-bench-XXXXXX";  // a folder of its own for each run
-    if (!mkdtemp(pattern)) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    work = pattern;
+    work = MakeBenchFolder("imaging-bench");
+    if (work.empty()) return 1;
   }
   if (argc > 2) g_repeats = std::max(1, std::atoi(argv[2]));
   auto file = [&](const char* name) { return (work / name).string(); };

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "platform/canon/simulator.h"
 #include "platform/polyimage/polyimage.h"
 #include "platform/win32/files.h"
@@ -116,12 +117,8 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   if (VIPS_INIT(argv[0])) return 1;
   if (argc > 1) g_repeats = std::max(1, std::atoi(argv[1]));
-  char pattern[] = "/tmp/tavorin-layout-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  fs::path work = pattern;
+  fs::path work = MakeBenchFolder("layout-bench");
+  if (work.empty()) return 1;
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
   const std::string folder = work.string();
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/common/BenchFolder.h"
 #include "config/PhotoboothSettingsFile.h"
 #include "platform/winspool/devmode.h"
 
@@ -79,13 +80,8 @@ int main(int argc, char** argv) {
   ViewSettings source;
   FillEveryKey(source);
   PhotoboothPrinterRecords printer = Printer();
-  // A folder of its own, so that runs side by side never share a file.
-  char pattern[] = "/tmp/tavorin-settings-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::filesystem::path folder = pattern;
+  std::filesystem::path folder = MakeBenchFolder("settings-bench");
+  if (folder.empty()) return 1;
   std::string path = (folder / "settings.xml").string();
   CString bytes = BuildPhotoboothSettingsDocument(source, true, &printer);
 

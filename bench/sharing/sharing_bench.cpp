@@ -28,6 +28,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include "bench/common/BenchFolder.h"
 #include "platform/mfc/dialogscript.h"
 #include "sharing/EmailLogReader.h"
 #include "sharing/MailSender.h"
@@ -145,12 +146,9 @@ int main(int argc, char** argv) {
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
     unsetenv(name);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  char pattern[] = "/tmp/tavorin-sharing-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::filesystem::path dir = pattern;
+  const std::string folder = MakeBenchFolder("sharing-bench");
+  if (folder.empty()) return 1;
+  std::filesystem::path dir = folder;
   setenv("TAVORIN_REGISTRY", (dir / "registry.sqlite3").c_str(), 1);
   std::filesystem::create_directories(dir / "run");
   std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
