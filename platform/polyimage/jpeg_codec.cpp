@@ -46,6 +46,25 @@ struct Decoder {
   ErrorManager err;
 };
 
+// Runs `body` on a decoder of the bytes: false when it is, or libjpeg stops on an error. The
+// body runs inside the setjmp frame, so no object with a destructor may live in it.
+template <class Body>
+bool RunDecoder(const uint8_t* data, size_t size, Body&& body) {
+  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
+  Decoder d;
+  d.info.err = nullptr;
+  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
+  if (setjmp(d.err.jump)) {
+    jpeg_destroy_decompress(&d.info);
+    return false;
+  }
+  jpeg_create_decompress(&d.info);
+  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+  bool ok = body(d);
+  jpeg_destroy_decompress(&d.info);
+  return ok;
+}
+
 // Converts Adobe CMYK (stored inverted) to B,G,R.
 void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
   for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
@@ -124,19 +143,7 @@ bool DecodeBody(Decoder& d, Image& out, int boxWidth, int boxHeight, bool accura
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out, int boxWidth, int boxHeight, bool accurate) {
-  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
-  Decoder d;
-  d.info.err = nullptr;
-  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.info);
-    out = Image();
-    return false;
-  }
-  jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-  bool ok = DecodeBody(d, out, boxWidth, boxHeight, accurate);
-  jpeg_destroy_decompress(&d.info);
+  bool ok = RunDecoder(data, size, [&](Decoder& d) { return DecodeBody(d, out, boxWidth, boxHeight, accurate); });
   if (!ok) out = Image();
   else out.format = PIP_FORMAT_JPEG;
   return ok;
@@ -189,64 +196,39 @@ bool DecodePartBody(Decoder& d, int scaleNum, int left, int top, int width, int 
 
 bool DecodeJpegPart(const uint8_t* data, size_t size, int scaleNum, int left, int top, int width, int height,
                     Image& out, int& decodedLeft) {
-  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
-  Decoder d;
-  d.info.err = nullptr;
-  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.info);
-    out = Image();
-    return false;
-  }
-  jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-  bool ok = DecodePartBody(d, scaleNum, left, top, width, height, out, decodedLeft);
-  jpeg_destroy_decompress(&d.info);
+  bool ok = RunDecoder(data, size, [&](Decoder& d) {
+    return DecodePartBody(d, scaleNum, left, top, width, height, out, decodedLeft);
+  });
   if (!ok) out = Image();
   else out.format = PIP_FORMAT_JPEG;
   return ok;
 }
 
 int JpegScaleCovering(const uint8_t* data, size_t size, int boxWidth, int boxHeight, int& width, int& height) {
-  if (!data || size < 4 || size > 0xFFFFFFFFu) return 0;
-  Decoder d;
-  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.info);
-    return 0;
-  }
-  jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&d.info, TRUE);
   unsigned num = 1;
-  for (;; num *= 2) {  // as DecodeBody chooses
-    d.info.scale_num = num;
-    d.info.scale_denom = 8;
-    jpeg_calc_output_dimensions(&d.info);
-    if ((int(d.info.output_width) >= boxWidth && int(d.info.output_height) >= boxHeight) || num == 8) break;
-  }
-  width = int(d.info.output_width);
-  height = int(d.info.output_height);
-  jpeg_destroy_decompress(&d.info);
-  return width > 0 && height > 0 ? int(num) : 0;
+  bool ok = RunDecoder(data, size, [&](Decoder& d) {
+    jpeg_read_header(&d.info, TRUE);
+    for (;; num *= 2) {  // as DecodeBody chooses
+      d.info.scale_num = num;
+      d.info.scale_denom = 8;
+      jpeg_calc_output_dimensions(&d.info);
+      if ((int(d.info.output_width) >= boxWidth && int(d.info.output_height) >= boxHeight) || num == 8) break;
+    }
+    width = int(d.info.output_width);
+    height = int(d.info.output_height);
+    return width > 0 && height > 0;
+  });
+  return ok ? int(num) : 0;
 }
 
 bool JpegHeader(const uint8_t* data, size_t size, int& width, int& height, int& channels) {
-  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
-  Decoder d;
-  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.info);
-    return false;
-  }
-  jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&d.info, TRUE);
-  width = int(d.info.image_width);
-  height = int(d.info.image_height);
-  channels = d.info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
-  jpeg_destroy_decompress(&d.info);
-  return width > 0 && height > 0;
+  return RunDecoder(data, size, [&](Decoder& d) {
+    jpeg_read_header(&d.info, TRUE);
+    width = int(d.info.image_width);
+    height = int(d.info.image_height);
+    channels = d.info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    return width > 0 && height > 0;
+  });
 }
 
 namespace {

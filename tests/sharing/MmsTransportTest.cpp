@@ -63,6 +63,22 @@ class MmsTransportTest : public ::testing::Test {
     return transport;
   }
   std::string Log() const { return ReadWholeFile(dir_ + "/mms.csv"); }
+  // Sends through services on a server of their own that answers with the replies in turn (then
+  // with errors); `requests` gets how many requests it had.
+  MmsResult SendWithReplies(const std::vector<LoopbackHttpServer::Reply>& replies, size_t& requests,
+                            DWORD requestTimeoutMs = kMmsRequestTimeoutMs) {
+    LoopbackHttpServer server;
+    base_ = BaseOf(server);
+    settings_.uploadBaseUrl = (base_ + "/Twilio").c_str();
+    settings_.twilioBaseUrl = (base_ + "/2010-04-01/Accounts").c_str();
+    for (const auto& reply : replies) server.Script(reply);
+    server.SetDefaultReply(Answer("500 Internal Server Error", "unexpected"));
+    MmsTransport transport = Transport();
+    transport.requestTimeoutMs = requestTimeoutMs;
+    MmsResult result = transport.Send("+4411", photo_.c_str());
+    requests = server.Requests().size();
+    return result;
+  }
   // The upload page's name of the photo, worked out as that page does.
   std::string ExpectedName() const {
     struct statx info {};
@@ -234,17 +250,11 @@ TEST_F(MmsTransportTest, FailuresEndInTheErrorText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    LoopbackHttpServer server;
-    base_ = BaseOf(server);
-    settings_.uploadBaseUrl = (base_ + "/Twilio").c_str();
-    settings_.twilioBaseUrl = (base_ + "/2010-04-01/Accounts").c_str();
-    for (const auto& reply : row.replies) server.Script(reply);
-    server.SetDefaultReply(Answer("500 Internal Server Error", "unexpected"));
-    MmsTransport transport = Transport();
-    MmsResult result = transport.Send("+4411", photo_.c_str());
+    size_t requests = 0;
+    MmsResult result = SendWithReplies(row.replies, requests);
     EXPECT_STREQ(result.message, row.message.c_str());
     EXPECT_STREQ(result.picture, "mms_error.jpg");
-    EXPECT_EQ(server.Requests().size(), row.replies.size()) << "nothing is sent after a failure";
+    EXPECT_EQ(requests, row.replies.size()) << "nothing is sent after a failure";
   }
 }
 
@@ -280,23 +290,16 @@ TEST_F(MmsTransportTest, AServiceThatTricklesItsReplyIsLeftAtTheDeadline) {
        {Answer("200 OK", "FILE:a.jpg"), trickled(Answer("201 Created", body))},
        "Exception uploading file, error code=12002"},
   };
+  settings_.uploadTimeoutSeconds = 2;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    LoopbackHttpServer server;
-    base_ = BaseOf(server);
-    settings_.uploadBaseUrl = (base_ + "/Twilio").c_str();
-    settings_.twilioBaseUrl = (base_ + "/2010-04-01/Accounts").c_str();
-    settings_.uploadTimeoutSeconds = 2;
-    for (const auto& reply : row.replies) server.Script(reply);
-    server.SetDefaultReply(Answer("500 Internal Server Error", "unexpected"));
-    MmsTransport transport = Transport();
-    transport.requestTimeoutMs = 2000;
+    size_t requests = 0;
     const auto start = std::chrono::steady_clock::now();
-    MmsResult result = transport.Send("+4411", photo_.c_str());
+    MmsResult result = SendWithReplies(row.replies, requests, 2000);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_STREQ(result.message, row.message);
     EXPECT_LT(seconds, 30) << "held until the reply was whole";
-    EXPECT_EQ(server.Requests().size(), row.replies.size()) << "nothing is sent after a failure";
+    EXPECT_EQ(requests, row.replies.size()) << "nothing is sent after a failure";
   }
 
   // The shortener keeps the long address.
