@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -95,6 +96,8 @@ void PhotoboothLayoutRenderer::DropBackground() { FreeImage(m_background); }
 void PhotoboothLayoutRenderer::DropOverlay() {
   delete m_pOverlay;
   m_pOverlay = nullptr;
+  delete m_pScaledOverlay;
+  m_pScaledOverlay = nullptr;
   m_bOverlayTried = false;
 }
 
@@ -366,10 +369,27 @@ void PhotoboothLayoutRenderer::DrawOverlay(HDC dc) {
   const int width = static_cast<int>(m_pOverlay->GetWidth()), height = static_cast<int>(m_pOverlay->GetHeight());
   const int x = m_model.leftMargin + (m_model.pageWidth - m_model.rightMargin - m_model.leftMargin - width) / 2;
   const int y = m_model.topMargin + (m_model.pageHeight - m_model.bottomMargin - m_model.topMargin - height) / 2;
+  const int scaledWidth = ToPreview(width), scaledHeight = ToPreview(height);
+  if (scaledWidth <= 0 || scaledHeight <= 0) return;
+  // Scaled once for the preview's size: a redraw while dragging only lays it over the page.
+  if (!m_pScaledOverlay || static_cast<int>(m_pScaledOverlay->GetWidth()) != scaledWidth ||
+      static_cast<int>(m_pScaledOverlay->GetHeight()) != scaledHeight) {
+    delete m_pScaledOverlay;
+    m_pScaledOverlay = new (std::nothrow) Gdiplus::Bitmap(scaledWidth, scaledHeight, Gdiplus::PixelFormat32bppARGB);
+    if (m_pScaledOverlay && m_pScaledOverlay->GetLastStatus() == Gdiplus::Ok) {
+      Gdiplus::Graphics scaler(m_pScaledOverlay);
+      scaler.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+      scaler.DrawImage(m_pOverlay, Gdiplus::Rect(0, 0, scaledWidth, scaledHeight), 0, 0, width, height,
+                       Gdiplus::UnitPixel);
+    }
+  }
   Gdiplus::Graphics graphics(dc);
   graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-  graphics.DrawImage(m_pOverlay, Gdiplus::Rect(ToPreview(x), ToPreview(y), ToPreview(width), ToPreview(height)), 0, 0,
-                     width, height, Gdiplus::UnitPixel);
+  if (m_pScaledOverlay && m_pScaledOverlay->GetLastStatus() == Gdiplus::Ok)
+    graphics.DrawImage(m_pScaledOverlay, ToPreview(x), ToPreview(y));
+  else
+    graphics.DrawImage(m_pOverlay, Gdiplus::Rect(ToPreview(x), ToPreview(y), scaledWidth, scaledHeight), 0, 0, width,
+                       height, Gdiplus::UnitPixel);
 }
 
 void PhotoboothLayoutRenderer::DrawCaptions(HDC dc) {

@@ -107,5 +107,6 @@ class PhotoboothLayoutRenderer {
   ScaledImage m_header;
   ScaledImage m_footer;
   Gdiplus::Bitmap* m_pOverlay = nullptr;
+  Gdiplus::Bitmap* m_pScaledOverlay = nullptr;  // at the preview's scale
   bool m_bOverlayTried = false;
 };

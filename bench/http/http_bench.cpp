@@ -117,7 +117,7 @@ void Row(const char* name, const std::vector<double>& ours, const std::vector<do
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+  int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
   ClearProxyEnvironment();
 
   const std::string folder = MakeBenchFolder("http-bench");
