@@ -41,6 +41,7 @@ LRESULT CMyQuilletView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     m_nBracketStep = -1;
     m_nShotsLeft = -1;
     ShowBlankScreen(false);
+    IpcFinalReply(kIpcRefused);  // a remote client waiting on the shot hears it failed
     OnShotFinished();
     SetStatusText("Error: the command could not be completed");
   } catch (...) {
@@ -85,6 +86,8 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         OnCameraShutdown(static_cast<int>(wParam));
         OnShotFinished();
         m_nShotsLeft = -1;
+        // The shot has ended without a photo: a remote release waiting on it is told so.
+        if (m_nIpcPendingStatus == kIpcReleaseStarted && !m_bIpcReleaseWaiting) IpcFinalReply(kIpcRefused);
         break;
       case WM_RELEASE_ERROR:
         OnReleaseError(static_cast<DWORD>(wParam));
@@ -195,7 +198,7 @@ void CMyQuilletView::OnExif(LPARAM exif) {
 
 void CMyQuilletView::OnReleaseError(DWORD code) {
   ShowBlankScreen(false);
-  IpcReply(kIpcRefused);  // before the box, so a remote client is not kept waiting
+  IpcFinalReply(kIpcRefused);  // before the box, so a remote client is not kept waiting
   // A series that fails keeps none of its exposures for later photos, and runs no command.
   if (m_nBracketStep > 0) RestoreBracketSettings();
   m_nBracketStep = -1;
@@ -288,22 +291,19 @@ void CMyQuilletView::OnSavedFile(LPARAM lParam) {
     // The guest's photo is lost: the session ends, and its picture, if it still comes, is
     // neither counted nor shown.
     m_bHideFailedShot = true;
-    if (m_pIPC) IpcReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
+    IpcFinalReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
     CString reason = text && !text->IsEmpty() ? *text : CString(STATUS_ERROR_SAVING_IMAGE);
     delete text;
     EndSessionWithBox(reason);
     return;
   }
-  if (m_pIPC) {
-    if (text && !text->IsEmpty() && PathFileExistsA(*text)) {
-      IpcReply(kIpcSaved, *text);
-    } else if (text && (*text == STATUS_IMAGE_SAVED_TO_CARD || *text == STATUS_IMAGE_STORED_ON_CARD ||
-                        *text == STATUS_IMAGE_DOWNLOADED)) {
-      IpcReply(kIpcSaved, "");  // the picture stayed on the card, or was only a preview
-    } else {
-      // Nothing reached the computer although it should have: never report that as saved.
-      IpcReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
-    }
+  if (onComputer) {
+    IpcFinalReply(kIpcSaved, *text);
+  } else if (elsewhere) {
+    IpcFinalReply(kIpcSaved, "");  // the picture stayed on the card, or was only a preview
+  } else {
+    // Nothing reached the computer although it should have: never report that as saved.
+    IpcFinalReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
   }
   delete text;
 }

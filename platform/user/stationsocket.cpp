@@ -1,11 +1,13 @@
-// Messages to windows of other processes of the station. One request per connection to the
-// owner's socket: a fixed header, then the payload of messages that carry data (WM_COPYDATA,
-// WM_SETTEXT), answered by a fixed reply. The owner delivers the message with SendMessage or
-// PostMessage from the connection's thread, so it runs on the window's own thread. Everything
-// read from a socket is checked; every wait has a deadline. Any process of the user can
-// connect, so only messages whose parameters are plain values are delivered (a pointer from
-// another process would be read here), payloads are read as they arrive under a cap per peer,
-// and a peer that sends nothing is dropped.
+// Messages to windows of other processes of the station. A request is a fixed header, then the
+// payload of messages that carry data (WM_COPYDATA, WM_SETTEXT), answered by a fixed reply; a
+// connection to the owner's socket carries one request after another, and a sender keeps it
+// for its next request while the owner does (the owner lets a connection go after a moment with
+// nothing on it). The owner delivers the message with SendMessage or PostMessage from the
+// connection's thread, so it runs on the window's own thread. Everything read from a socket is
+// checked; every wait has a deadline. Any process of the user can connect, so only messages
+// whose parameters are plain values are delivered (a pointer from another process would be read
+// here), payloads are read as they arrive under a cap per peer, and a peer that sends nothing
+// is dropped.
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -93,12 +95,16 @@ bool TakeConnection(pid_t peer) {
   return true;
 }
 
-void ReturnConnection(pid_t peer, size_t bytes) {
+void ReturnConnection(pid_t peer) {
   std::lock_guard<std::mutex> lock(g_peerMutex);
-  PeerUse& use = g_peers[peer];
-  use.bytes -= bytes;
+  if (--g_peers[peer].connections <= 0) g_peers.erase(peer);
+}
+
+void ReturnPayloadBytes(pid_t peer, size_t bytes) {
+  if (!bytes) return;
+  std::lock_guard<std::mutex> lock(g_peerMutex);
+  g_peers[peer].bytes -= bytes;
   g_payloadBytes -= bytes;
-  if (--use.connections <= 0) g_peers.erase(peer);
 }
 
 bool TakePayloadBytes(pid_t peer, size_t bytes) {
@@ -180,42 +186,130 @@ bool SocketAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
-// One request to a process and its reply. On failure *error says why (a dead peer is an
-// invalid window, a slow one a time-out).
-bool Exchange(DWORD pid, const WireRequest& request, const void* payload, DWORD timeout, WireReply* reply,
-              DWORD* error) {
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
-  *error = ERROR_INVALID_WINDOW_HANDLE;
+// A connection to a process's socket, made within the deadline; -1 when nobody listens there.
+int Connect(DWORD pid, Clock::time_point deadline, DWORD* error) {
   sockaddr_un address;
-  if (!SocketAddress(StationSocketPath(pid), &address)) return false;
+  if (!SocketAddress(StationSocketPath(pid), &address)) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  bool ok = false;
+  if (fd < 0) return -1;
   for (;;) {
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      ok = true;
-      break;
-    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
     // A full backlog is a busy peer, not a dead one: try again until the deadline.
-    if (errno != EAGAIN && errno != EINTR) break;
-    if (!MillisecondsLeft(deadline)) {
-      *error = ERROR_TIMEOUT;
-      break;
-    }
+    if ((errno != EAGAIN && errno != EINTR) || !MillisecondsLeft(deadline)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (ok) {
-    ok = WriteAll(fd, &request, sizeof request, deadline) &&
-         (!request.payloadSize || WriteAll(fd, payload, request.payloadSize, deadline)) &&
-         ReadAll(fd, reply, sizeof *reply, deadline) && reply->magic == kWireMagic;
-    if (!ok) *error = MillisecondsLeft(deadline) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TIMEOUT;
-  }
+  if (errno == EAGAIN || errno == EINTR) *error = ERROR_TIMEOUT;
   close(fd);
-  if (ok && reply->status != kOk) {
-    *error = reply->status == kNoWindow ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER;
-    return false;
+  return -1;
+}
+
+// Connections kept for the next request, one per process. One the owner may be about to let go
+// (it drops connections that stay quiet for kIdleTimeout) is not used again.
+struct KeptConnection {
+  int fd;
+  Clock::time_point since;
+};
+std::mutex g_keptMutex;
+std::map<DWORD, KeptConnection>& KeptConnections() {
+  static auto* kept = new std::map<DWORD, KeptConnection>;
+  return *kept;
+}
+
+int TakeKeptConnection(DWORD pid) {
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  auto it = KeptConnections().find(pid);
+  if (it == KeptConnections().end()) return -1;
+  KeptConnection kept = it->second;
+  KeptConnections().erase(it);
+  if (Clock::now() - kept.since < std::chrono::milliseconds(kIdleTimeout / 2)) return kept.fd;
+  close(kept.fd);
+  return -1;
+}
+
+void KeepConnection(DWORD pid, int fd) {
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  auto [it, added] = KeptConnections().try_emplace(pid, KeptConnection{fd, Clock::now()});
+  if (!added) close(fd);  // another thread's connection is kept already
+}
+
+// One request to a process and its reply. On failure *error says why (a dead peer is an
+// invalid window, a slow one a time-out), and *unreached whether the request surely had no
+// effect: nobody listens at the process's socket, or the process has no such window.
+bool Exchange(DWORD pid, const WireRequest& request, const void* payload, DWORD timeout, WireReply* reply,
+              DWORD* error, bool* unreached = nullptr) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  *error = ERROR_INVALID_WINDOW_HANDLE;
+  if (unreached) *unreached = true;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = attempt == 0 ? TakeKeptConnection(pid) : -1;
+    const bool kept = fd >= 0;
+    if (!kept && (fd = Connect(pid, deadline, error)) < 0) return false;
+    if (unreached) *unreached = false;
+    bool sent = WriteAll(fd, &request, sizeof request, deadline) &&
+                (!request.payloadSize || WriteAll(fd, payload, request.payloadSize, deadline));
+    char first = 0;
+    // A kept connection the owner has let go meanwhile ends before the reply's first byte: the
+    // owner never read the request, which goes again on a new connection.
+    bool answered = sent && ReadAll(fd, &first, 1, deadline);
+    if (kept && !answered && MillisecondsLeft(deadline)) {
+      close(fd);
+      if (unreached) *unreached = true;
+      continue;
+    }
+    bool ok = answered && ReadAll(fd, reinterpret_cast<char*>(reply) + 1, sizeof *reply - 1, deadline);
+    if (ok) std::memcpy(reply, &first, 1);
+    ok = ok && reply->magic == kWireMagic;
+    if (ok) {
+      KeepConnection(pid, fd);
+    } else {
+      close(fd);
+      *error = MillisecondsLeft(deadline) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TIMEOUT;
+      return false;
+    }
+    if (reply->status != kOk) {
+      *error = reply->status == kNoWindow ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER;
+      if (unreached) *unreached = reply->status == kNoWindow;
+      return false;
+    }
+    return true;
   }
-  return ok;
+  return false;
+}
+
+// The owners of other processes' handle blocks as last found: reading every process's list for
+// each message would cost more than the message. Handle blocks are never handed out twice, so
+// a remembered owner is either right or gone (ExchangeWithOwner then looks again).
+std::mutex g_ownerMutex;
+std::map<DWORD, DWORD>& KnownOwners() {  // handle block -> process
+  static auto* owners = new std::map<DWORD, DWORD>;
+  return *owners;
+}
+
+DWORD RememberedOwner(HWND hWnd) {
+  std::lock_guard<std::mutex> lock(g_ownerMutex);
+  auto it = KnownOwners().find(HandleToDword(hWnd) >> 16);
+  return it == KnownOwners().end() ? 0 : it->second;
+}
+
+DWORD FindOwner(HWND hWnd) {
+  DWORD pid = OwnerOfForeignHandle(hWnd);
+  std::lock_guard<std::mutex> lock(g_ownerMutex);
+  if (pid)
+    KnownOwners()[HandleToDword(hWnd) >> 16] = pid;
+  else
+    KnownOwners().erase(HandleToDword(hWnd) >> 16);
+  return pid;
+}
+
+// Exchange with the window's owner; when a remembered owner turns out to be gone, with the
+// owner found now (at most once more, and only when the first try surely had no effect).
+bool ExchangeWithOwner(HWND hWnd, DWORD pid, const WireRequest& request, const void* payload, DWORD timeout,
+                       WireReply* reply, DWORD* error) {
+  bool unreached = false;
+  if (Exchange(pid, request, payload, timeout, reply, error, &unreached)) return true;
+  if (!unreached) return false;
+  DWORD now = FindOwner(hWnd);
+  return now && now != pid && Exchange(now, request, payload, timeout, reply, error);
 }
 
 // Runs one request on this side (on the connection's own thread).
@@ -282,12 +376,13 @@ bool ReadPayload(int fd, pid_t peer, size_t size, std::string& payload, size_t& 
   return true;
 }
 
-// Serves one request; returns the payload bytes charged to the peer.
-size_t Serve(int fd, pid_t peer) {
+// Serves one request that has begun to arrive; false when the connection is done for (the
+// peer closed, stalled or asked for what it may not have).
+bool ServeRequest(int fd, pid_t peer) {
   // A peer must say what it wants at once; one that says nothing only holds a connection.
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kIdleTimeout);
   WireRequest request;
-  if (!ReadAll(fd, &request, sizeof request, deadline)) return 0;
+  if (!ReadAll(fd, &request, sizeof request, deadline)) return false;
   WireReply reply{kWireMagic, kBadRequest, 0};
   bool carriesData = request.message == WM_COPYDATA || request.message == WM_SETTEXT;
   bool valid = request.magic == kWireMagic && request.kind >= kSend && request.kind <= kZOrder &&
@@ -304,9 +399,35 @@ size_t Serve(int fd, pid_t peer) {
   }
   if (read) {
     if (valid) reply = Deliver(request, payload);
-    WriteAll(fd, &reply, sizeof reply, Clock::now() + std::chrono::milliseconds(kIoTimeout));
+    read = WriteAll(fd, &reply, sizeof reply, Clock::now() + std::chrono::milliseconds(kIoTimeout));
   }
-  return charged;
+  payload = std::string();
+  ReturnPayloadBytes(peer, charged);
+  return read && valid;
+}
+
+// Serves the requests of one connection until the peer closes it or leaves it quiet too long.
+void Serve(int fd, pid_t peer) {
+  while (WaitFor(fd, POLLIN, Clock::now() + std::chrono::milliseconds(kIdleTimeout)) && ServeRequest(fd, peer)) {
+  }
+}
+
+// Serves a request that waits for nothing (a posted message, a window check) on the listener's
+// own thread when it has arrived whole with its connection, as it usually has: a thread to start
+// first would cost more than the request. False when it is not one of those; then nothing was
+// read.
+bool ServeQuickly(int fd) {
+  WireRequest request;
+  if (recv(fd, &request, sizeof request, MSG_PEEK | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof request))
+    return false;
+  if (request.magic != kWireMagic || request.payloadSize != 0 || (request.kind != kPost && request.kind != kIsWindow) ||
+      !AcceptedFromPeer(request.kind, request.message))
+    return false;
+  if (recv(fd, &request, sizeof request, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof request)) return false;
+  std::string payload;
+  WireReply reply = Deliver(request, payload);
+  WriteAll(fd, &reply, sizeof reply, Clock::now() + std::chrono::milliseconds(kIoTimeout));
+  return true;
 }
 
 void Listen(int listener) {
@@ -332,16 +453,19 @@ void Listen(int listener) {
       close(fd);
       continue;
     }
+    // The first request is often answered here at once; the connection's later ones go to a
+    // thread of its own.
+    ServeQuickly(fd);
     try {
       std::thread([fd, pid = peer.pid] {
-        size_t charged = Serve(fd, pid);
+        Serve(fd, pid);
         close(fd);
-        ReturnConnection(pid, charged);
+        ReturnConnection(pid);
         g_connections.fetch_sub(1);
       }).detach();
     } catch (...) {
       close(fd);
-      ReturnConnection(peer.pid, 0);
+      ReturnConnection(peer.pid);
       g_connections.fetch_sub(1);
     }
   }
@@ -381,8 +505,19 @@ class ForeignRoute : public WindowRoute {
       request.lParam = 0;
     }
     // The exchange runs on a helper thread while this one keeps serving messages sent to its
-    // own windows: the receiver may send back to us before it answers.
+    // own windows: the receiver may send back to us before it answers. A thread with no
+    // windows has nothing to serve and waits for the exchange itself.
     std::shared_ptr<ThreadQueue> self = CurrentQueue();
+    if (WindowsOfQueue(self.get()).empty()) {
+      WireReply reply{};
+      DWORD error = 0;
+      if (!ExchangeWithOwner(hWnd, m_pid, request, payload, timeout, &reply, &error)) {
+        SetLastError(error);
+        return FALSE;
+      }
+      *result = static_cast<LRESULT>(reply.result);
+      return TRUE;
+    }
     auto item = std::make_shared<SentItem>();
     item->waiter = self;
     bool ok = false;
@@ -391,7 +526,7 @@ class ForeignRoute : public WindowRoute {
     try {
       io = std::thread([&] {
         WireReply reply{};
-        ok = Exchange(m_pid, request, payload, timeout, &reply, &error);
+        ok = ExchangeWithOwner(hWnd, m_pid, request, payload, timeout, &reply, &error);
         ThreadQueue::Finish(item, ok ? static_cast<LRESULT>(reply.result) : 0);
       });
     } catch (...) {
@@ -419,7 +554,7 @@ class ForeignRoute : public WindowRoute {
     WireReply reply{};
     DWORD error = 0;
     // Waiting for the owner's acknowledgement keeps a thread's posts in order.
-    if (!Exchange(m_pid, request, nullptr, kIoTimeout, &reply, &error)) {
+    if (!ExchangeWithOwner(hWnd, m_pid, request, nullptr, kIoTimeout, &reply, &error)) {
       SetLastError(error);
       return FALSE;
     }
@@ -491,7 +626,10 @@ void StartStationListener() {
 
 std::shared_ptr<WindowRoute> StationRoute(HWND hWnd) {
   if (StationFolder().empty()) return nullptr;
-  DWORD pid = OwnerOfForeignHandle(hWnd);
+  DWORD value = HandleToDword(hWnd);
+  if (!value || (value >> 16) == 0) return nullptr;
+  DWORD pid = RememberedOwner(hWnd);
+  if (!pid) pid = FindOwner(hWnd);
   return pid ? std::make_shared<ForeignRoute>(pid) : nullptr;
 }
 
