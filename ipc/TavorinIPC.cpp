@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "ipc/MappedFile.h"
@@ -29,6 +30,7 @@ struct ServerWindowList {
 
 // A client that is not woken (a wake lost to a server that only writes) still looks this often.
 const DWORD kLookAgainMs = 20;
+const int kWatchMicroseconds = 60;
 
 // The status word is the one field both sides hand over with; the rest follows it.
 std::atomic_ref<int32_t> Status(TavorinIpcBlock* block) { return std::atomic_ref<int32_t>(block->status); }
@@ -56,8 +58,15 @@ bool AnswersCommand(int command, int status) {
 }
 
 // Waits until the status word satisfies `done`: the server wakes us when it writes the word.
+// Most answers come within tens of microseconds, sooner than a sleeping thread is woken: the
+// word is watched for that long first.
 template <typename Done>
 bool WaitForStatus(TavorinIpcBlock* block, Done done, DWORD timeoutMs) {
+  const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kWatchMicroseconds);
+  do {
+    if (done(LoadStatus(block))) return true;
+    __builtin_ia32_pause();
+  } while (std::chrono::steady_clock::now() < watchUntil);
   const ULONGLONG limit = GetTickCount64() + timeoutMs;
   for (;;) {
     int32_t status = LoadStatus(block);
