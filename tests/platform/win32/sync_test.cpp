@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/win32/error.h"
 #include "platform/win32/handle.h"
@@ -189,14 +190,16 @@ TEST(SyncTest, NamedMutexIsOneThreadsAtATime) {
   ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
   ASSERT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // again, by its owner
 
-  DWORD other = WAIT_FAILED;
-  BOOL released = TRUE;
-  std::thread([&] {
-    other = WaitForSingleObject(first, 50);
-    released = ReleaseMutex(first);
-  }).join();
-  EXPECT_EQ(other, WAIT_TIMEOUT);
-  EXPECT_FALSE(released);
+  // Another thread's wait for it, then its release: what each returned.
+  auto fromAnotherThread = [&](DWORD milliseconds) {
+    std::pair<DWORD, BOOL> results;
+    std::thread([&] {
+      results.first = WaitForSingleObject(first, milliseconds);
+      results.second = ReleaseMutex(first);
+    }).join();
+    return results;
+  };
+  EXPECT_EQ(fromAnotherThread(50), std::make_pair(WAIT_TIMEOUT, FALSE));
   HANDLE event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   HANDLE both[] = {event, first};
   EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_FAILED);
@@ -204,12 +207,7 @@ TEST(SyncTest, NamedMutexIsOneThreadsAtATime) {
   EXPECT_TRUE(ReleaseMutex(first));
   EXPECT_TRUE(ReleaseMutex(first));
   EXPECT_FALSE(ReleaseMutex(first));
-  std::thread([&] {
-    other = WaitForSingleObject(first, 10000);
-    released = ReleaseMutex(first);
-  }).join();
-  EXPECT_EQ(other, WAIT_OBJECT_0);
-  EXPECT_TRUE(released);
+  EXPECT_EQ(fromAnotherThread(10000), std::make_pair(WAIT_OBJECT_0, TRUE));
   EXPECT_EQ(CreateMutexA(nullptr, TRUE, name.c_str()), nullptr);  // initial ownership is not offered
   CloseHandle(event);
   CloseHandle(second);
