@@ -212,8 +212,9 @@ void CMyQuilletView::OnIpcSetDirectory() {
 }
 
 void CMyQuilletView::OnIpcConnect(bool connect) {
-  if (m_pCamera ? connect : !connect) return IpcReply(kIpcDone);
-  if (m_pCamera && m_bBusy) return IpcReply(kIpcBusy);
+  const bool connected = m_pCamera != nullptr;
+  if (connect == connected) return IpcReply(kIpcDone);  // already so
+  if (connected && m_bBusy) return IpcReply(kIpcBusy);
   IpcReply(kIpcConnecting);
   m_nIpcPendingStatus = kIpcConnecting;
   OnConnectCamera();  // connecting runs its own message loop: other commands may come meanwhile

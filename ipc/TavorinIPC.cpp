@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "ipc/MappedFile.h"
 #include "platform/user/message.h"
@@ -65,7 +66,7 @@ bool WaitForStatus(TavorinIpcBlock* block, Done done, DWORD timeoutMs) {
   const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kWatchMicroseconds);
   do {
     if (done(LoadStatus(block))) return true;
-    __builtin_ia32_pause();
+    std::this_thread::yield();
   } while (std::chrono::steady_clock::now() < watchUntil);
   const ULONGLONG limit = GetTickCount64() + timeoutMs;
   for (;;) {

@@ -5,15 +5,16 @@
 //    beside libgphoto2's own client: `gphoto2 --shell` on a third test camera, one
 //    capture-image-and-download per shot, until its file is whole in its folder (a client, a
 //    capture, a download and a file write, as the program's road);
-//    beside a release as a script makes it: a new tavorin-test process per shot, until it
-//    prints the saved file's path, beside the same `gphoto2 --shell` shot;
+//    and a release as a script makes it, a new tavorin-test process per shot until it prints
+//    the saved file's path, beside the `gphoto2 --shell` shot that follows it;
 //    beside gp_camera_capture + gp_camera_file_get in this process, and beside what writing
 //    that photo to a new file costs this process on the same disk (the part of the program's
 //    time that saving a photo takes on this machine, which the in-memory loop does not pay);
 //  - live view frames a second through the program, and the CPU the program spends on them,
 //    beside gp_camera_capture_preview in a loop. The cameras give 640 x 480 frames at 15 a
 //    second, as the compacts of this kind do.
-// The roads take turns shot by shot, so that they see the same machine load.
+// The three cameras are alike (same photos, each padded to the same 5 MB, so every road moves
+// the same bytes), and the roads take turns shot by shot, so that they see the same machine load.
 // Usage: camera_bench [releases per run, 30 by default] [seconds of live view] [photo folder]
 // Without a folder it makes three 12-megapixel photos with ImageMagick.
 #include <fcntl.h>

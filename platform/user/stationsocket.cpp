@@ -150,7 +150,7 @@ bool Exchange(DWORD pid, const WireRequest& request, const void* payload, DWORD 
     // it is looked for that long before the wait.
     const Clock::time_point watchUntil = Clock::now() + kReplyWatch;
     while (sent && recv(fd, &first, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN && Clock::now() < watchUntil)
-      __builtin_ia32_pause();
+      std::this_thread::yield();
     // A kept connection the owner has let go meanwhile ends before the reply's first byte: the
     // owner never read the request, which goes again on a new connection.
     bool answered = sent && ReadAll(fd, &first, 1, deadline);

@@ -138,8 +138,8 @@ TEST_F(RemoteControlTurnsTest, AClientKilledMidCommandLeavesTheChannelFree) {
   EXPECT_EQ(CameraReleases(), 2u);
 }
 
-// A client that cannot have its turn within its time limit says the program is busy, and
-// changes nothing.
+// A client that cannot have its turn within its time limit says the program is busy and goes
+// no further; once the channel is free, the next client is served.
 TEST_F(RemoteControlTurnsTest, AClientThatGetsNoTurnSaysBusy) {
   TavorinIPC holder;
   ASSERT_TRUE(holder.lockChannel(0));
