@@ -253,7 +253,20 @@ void CMyQuilletView::OnSavedFile(LPARAM lParam) {
   m_nCurrentImage = -1;
   m_bHideFailedShot = false;  // a new item: the picture of an earlier failed one is not coming
   const bool inSession = m_nShotsLeft > 0;
-  if (text && !text->IsEmpty() && PathFileExistsA(*text)) {
+  const bool onComputer = text && !text->IsEmpty() && PathFileExistsA(*text);
+  const bool elsewhere = text && (*text == STATUS_IMAGE_SAVED_TO_CARD || *text == STATUS_IMAGE_STORED_ON_CARD ||
+                                  *text == STATUS_IMAGE_DOWNLOADED);
+  // A remote release learns its outcome first; a command it sends next still comes after the
+  // rest of this handling.
+  if (onComputer) {
+    IpcFinalReply(kIpcSaved, *text);
+  } else if (elsewhere) {
+    IpcFinalReply(kIpcSaved, "");  // the picture stayed on the card, or was only a preview
+  } else {
+    // Nothing reached the computer although it should have: never report that as saved.
+    IpcFinalReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
+  }
+  if (onComputer) {
     if (inSession && m_nSessionPhotos >= 0) ++m_nSessionPhotos;
     const CString path = *text;
     for (int i = static_cast<int>(m_images.size()) - 1; i >= 0; --i)
@@ -284,26 +297,14 @@ void CMyQuilletView::OnSavedFile(LPARAM lParam) {
   } else {
     OnShotFinished();
   }
-  const bool onComputer = text && !text->IsEmpty() && PathFileExistsA(*text);
-  const bool elsewhere = text && (*text == STATUS_IMAGE_SAVED_TO_CARD || *text == STATUS_IMAGE_STORED_ON_CARD ||
-                                  *text == STATUS_IMAGE_DOWNLOADED);
   if (inSession && !onComputer && !elsewhere) {
     // The guest's photo is lost: the session ends, and its picture, if it still comes, is
     // neither counted nor shown.
     m_bHideFailedShot = true;
-    IpcFinalReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
     CString reason = text && !text->IsEmpty() ? *text : CString(STATUS_ERROR_SAVING_IMAGE);
     delete text;
     EndSessionWithBox(reason);
     return;
-  }
-  if (onComputer) {
-    IpcFinalReply(kIpcSaved, *text);
-  } else if (elsewhere) {
-    IpcFinalReply(kIpcSaved, "");  // the picture stayed on the card, or was only a preview
-  } else {
-    // Nothing reached the computer although it should have: never report that as saved.
-    IpcFinalReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
   }
   delete text;
 }
