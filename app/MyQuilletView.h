@@ -171,6 +171,13 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   void TellSettingsProblems();
   /// Writes a reply to the remote-control client; nothing before the first command.
   void IpcReply(int status, const char* text = nullptr);
+  /// The last answer of a remote release (3 before) or connection (8 before), written only
+  /// to the conversation that asked for it: nothing when no answer is owed, or when another
+  /// command has come since.
+  void IpcFinalReply(int status, const char* text = nullptr);
+  /// The interim status (3 or 8) a remote client waits to see replaced by its command's last
+  /// answer; 0 when no answer is owed.
+  int m_nIpcPendingStatus = 0;
   /// A remote release was answered "started" and the view has not yet asked the camera.
   bool m_bIpcReleaseWaiting = false;
   /// Answers a waiting remote release with a refusal (the view will not release).

@@ -196,7 +196,7 @@ void CMyQuilletView::FinishDeferredConnectWork() {
   }
   if (m_bIpcConnectPending) {
     m_bIpcConnectPending = false;
-    IpcReply(m_pCamera ? kIpcDone : kIpcRefused);
+    IpcFinalReply(m_pCamera ? kIpcDone : kIpcRefused);
   }
   if (m_bCloseAfterConnect) {
     m_bCloseAfterConnect = false;

@@ -35,7 +35,7 @@ bool CMyQuilletView::IsBulbSelected() const { return SelectedItemData(m_cbTv) ==
 void CMyQuilletView::RefuseIpcRelease() {
   if (!m_bIpcReleaseWaiting) return;
   m_bIpcReleaseWaiting = false;
-  IpcReply(kIpcRefused);
+  IpcFinalReply(kIpcRefused);
 }
 
 bool CMyQuilletView::PrepareRelease() {

@@ -322,4 +322,15 @@ void HwndWidget::focusInEvent(QFocusEvent*) { CallProc(m_hwnd, WM_SETFOCUS, 0, 0
 
 void HwndWidget::focusOutEvent(QFocusEvent*) { CallProc(m_hwnd, WM_KILLFOCUS, 0, 0); }
 
+QWidget* WidgetOf(HWND hWnd) {
+  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
+  return record ? record->widget : nullptr;
+}
+
+HWND HwndOf(const QWidget* widget) {
+  if (!widget) return nullptr;
+  QVariant value = widget->property("tavorin_hwnd");
+  return value.isValid() ? DwordToHwnd(value.toUInt()) : nullptr;
+}
+
 }  // namespace user_p

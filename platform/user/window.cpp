@@ -147,6 +147,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
   auto record = std::make_shared<WindowRecord>();
   record->hwnd = AllocateWindowHandle();
+  StartStationListener();  // a process with windows answers the other processes' messages
   record->className = cls;
   record->proc = proc;
   record->style = style;
@@ -236,12 +237,6 @@ BOOL DestroyWindow(HWND hWnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hWnd) {
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  if (!record) return hWnd && IsForeignWindow(hWnd) ? TRUE : FALSE;
-  return !record->destroying ? TRUE : FALSE;
-}
-
 LONG_PTR GetWindowLongPtrA(HWND hWnd, int index) {
   std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
   if (!record) {
@@ -313,22 +308,6 @@ HWND GetParent(HWND hWnd) {
   return record ? record->parent : nullptr;
 }
 
-HWND GetDlgItem(HWND dialog, int id) {
-  for (HWND child : ChildWindows(dialog)) {
-    if (GetDlgCtrlID(child) == id) return child;
-  }
-  // Controls inside group boxes or panels of a laid-out dialog are still the dialog's items.
-  for (HWND child : ChildWindows(dialog)) {
-    if (HWND nested = GetDlgItem(child, id)) return nested;
-  }
-  return nullptr;
-}
-
-int GetDlgCtrlID(HWND hWnd) {
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  return record ? record->id : 0;
-}
-
 HWND GetWindow(HWND hWnd, UINT command) {
   std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
   if (!record) return nullptr;
@@ -347,24 +326,6 @@ HWND GetWindow(HWND hWnd, UINT command) {
     case GW_HWNDPREV: return it == siblings.begin() ? nullptr : *std::prev(it);
   }
   return nullptr;
-}
-
-int GetClassNameA(HWND hWnd, LPSTR name, int maxCount) {
-  if (!name || maxCount <= 0) return 0;
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  std::string className;
-  if (record) {
-    className = record->className;
-  } else {
-    // Another process's window: the class it published.
-    StationWindow foreign;
-    if (!FindForeignWindow(hWnd, &foreign)) return 0;
-    className = foreign.className;
-  }
-  int count = std::min(static_cast<int>(className.size()), maxCount - 1);
-  std::copy_n(className.data(), count, name);
-  name[count] = '\0';
-  return count;
 }
 
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD processId) {

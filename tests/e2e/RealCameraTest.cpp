@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipc/TavorinIPC.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
 #include "tests/camera/PtpipTestCamera.h"
@@ -136,6 +137,23 @@ TEST_F(RealCameraTest, SettingsFromTheClientReachTheCamera) {
   }
 }
 
+// A shutter speed asked for while the camera chooses it itself (Av mode: the form's control is
+// greyed) is refused and never reaches the camera; in Tv mode the same request is set.
+TEST_F(RealCameraTest, AShutterSpeedInAvModeIsRefusedAndNotSent) {
+  ASSERT_EQ(m_desktop.Client({"-e", "2", "-n"}).exitCode, 0);  // the camera's modes: P, Tv, Av, M
+  size_t mark = m_camera.Log().size();
+  ClientRun refused = m_desktop.Client({"-s", "0", "-n"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "Error setting shutter speed, error: 5\n");
+  // Anything the program still had to send would go before it answers the next command.
+  ASSERT_EQ(m_desktop.Client({"-q", "-n"}).exitCode, 0);
+  EXPECT_FALSE(Contains(LoggedSince(mark), "set 0xd01e")) << LoggedSince(mark);
+
+  ClientRun taken = m_desktop.Client({"-e", "1", "-s", "4", "-n"});
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_TRUE(WaitUntil([&] { return Contains(LoggedSince(mark), "set 0xd01e 0x23"); }, 20s)) << LoggedSince(mark);
+}
+
 TEST_F(RealCameraTest, ReleaseSavesTheCamerasOwnImageData) {
   ClientRun release = m_desktop.Client({});
   ASSERT_EQ(release.exitCode, 0) << release.out << release.err;
@@ -238,17 +256,27 @@ TEST_F(RealCameraTracedTest, TheCamerasOwnEventsReachTheCameraLayer) {
 
 // A camera that stops answering a set, a release or the viewfinder's start leaves the window
 // answering: the remote control's status queries keep coming back while the camera is silent.
+// (A client's release keeps the channel until its photo comes, so the stalled release is asked
+// for by a client of the block that takes no turn.)
 struct StallRow {
   const char* name;
   const char* opcode;
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // none: a release
 };
 
 class RealCameraStallTest : public RealCameraTest, public ::testing::WithParamInterface<StallRow> {};
 
 TEST_P(RealCameraStallTest, TheWindowKeepsAnswering) {
   ASSERT_EQ(m_camera.Control(std::string("fault stall ") + GetParam().opcode), "ok");
-  std::thread call([&] { m_desktop.Client(GetParam().args, 20); });
+  setenv("XDG_RUNTIME_DIR", (m_desktop.Root() + "/run").c_str(), 1);
+  TavorinIPC raw;
+  if (GetParam().args.empty()) {
+    ASSERT_EQ(raw.findServer(5000), kIpcIdle);
+    ASSERT_EQ(raw.sendCommand(kIpcRelease, 0, 5000), kIpcReleaseStarted);
+  }
+  std::thread call([&] {
+    if (!GetParam().args.empty()) m_desktop.Client(GetParam().args, 20);
+  });
   std::this_thread::sleep_for(500ms);
   for (int i = 0; i < 3; ++i) {
     auto start = std::chrono::steady_clock::now();
