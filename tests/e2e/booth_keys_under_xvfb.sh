@@ -11,7 +11,7 @@ program=$1
 wm=${2:-none}
 shots=${3:-}
 . "$(dirname "$0")/xvfb_lib.sh"
-need_tools xvfb-run xdotool python3 convert import
+need_tools xvfb-run xdotool xprop python3 convert import
 [[ "$wm" != none ]] && need_tools "$wm"
 make_root tavorin-booth-keys
 mkdir -p "$root/booth"
@@ -61,8 +61,15 @@ for n in 1 2 3 4 5; do session key $n; done
 for n in 1 2 3 4 5; do session click $n; done
 shot "booth-keys-$WM-after-ten.png"
 session key 6
+# A reprint with nothing to print shows its screen only for a moment: the title's changes are
+# watched as the X server announces them, not polled.
+xprop -id "$booth" -spy _NET_WM_NAME WM_NAME >"$ROOT/titles.log" 2>&1 &
+spy=$!
+sleep 0.5
 xdotool key ctrl+r
-wait_booth_screen "/(reprinting|processing)\.jpg$" 100 || fail "Ctrl+R reprinted nothing: $(booth_screen)"
+for _ in $(seq 1 100); do grep -qE "/(reprinting|processing)\.jpg\"" "$ROOT/titles.log" && break; sleep 0.1; done
+kill $spy 2>/dev/null
+grep -qE "/(reprinting|processing)\.jpg\"" "$ROOT/titles.log" || fail "Ctrl+R reprinted nothing: $(booth_screen)"
 wait_booth_screen "/ready.jpg$" 600 || fail "the reprint did not end at the ready screen: $(booth_screen)"
 echo "Ctrl+R: reprinted"
 xdotool key Escape
