@@ -87,13 +87,15 @@ void CImagePreviewDlg::ShowPreview() {
   ShowWindow(SW_SHOW);
 }
 
-CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation, int& width, int& height) {
+CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation, int& width, int& height,
+                                      CBitmap* reuse) {
   // Decoded straight into the screen-depth bitmap's own rows (B,G,R and an opaque fourth byte),
   // turned on the way when the photo is rotated: no second copy of a large photo.
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr error{};
   cinfo.err = InitJpegErrorManager(&error);
   HBITMAP dib = nullptr;
+  bool reused = false;
   try {
     jpeg_create_decompress(&cinfo);
     jpeg_memory_src(&cinfo, jpeg, size);
@@ -103,16 +105,27 @@ CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation
     const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
     const bool turned = rotation == 90 || rotation == 270;
     const int outWidth = turned ? h : w, outHeight = turned ? w : h;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = outWidth;
-    info.bmiHeader.biHeight = -outHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib || !bits) throw std::bad_alloc();
+    // A bitmap of the same size is written over: a fresh one of a 12 MP photo costs the
+    // system a page fault for every 4 KB of it.
+    BITMAP kept{};
+    if (reuse && reuse->GetSafeHandle() && ::GetObject(reuse->GetSafeHandle(), sizeof kept, &kept) == sizeof kept &&
+        kept.bmWidth == outWidth && kept.bmHeight == outHeight && kept.bmBitsPixel == 32 &&
+        kept.bmWidthBytes == outWidth * 4 && kept.bmBits) {
+      dib = static_cast<HBITMAP>(reuse->GetSafeHandle());
+      bits = kept.bmBits;
+      reused = true;
+    } else {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = outWidth;
+      info.bmiHeader.biHeight = -outHeight;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (!dib || !bits) throw std::bad_alloc();
+    }
     auto* out = static_cast<uint32_t*>(bits);
     if (rotation != 90 && rotation != 180 && rotation != 270) {
       while (cinfo.output_scanline < cinfo.output_height) {
@@ -144,11 +157,12 @@ CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation
     width = outWidth;
     height = outHeight;
   } catch (...) {
-    if (dib) ::DeleteObject(dib);
+    if (dib && !reused) ::DeleteObject(dib);
     dib = nullptr;
   }
   jpeg_destroy_decompress(&cinfo);
   if (!dib) return nullptr;
+  if (reused) return reuse;
   auto* bitmap = new CBitmap;
   bitmap->Attach(dib);
   return bitmap;
@@ -157,20 +171,22 @@ CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation
 bool CImagePreviewDlg::SetImage(const BYTE* jpeg, DWORD size, int rotation) {
   if (!m_bShown || !m_hWnd) return false;
   CWaitCursor wait;
-  delete m_pBitmap;
-  m_pBitmap = nullptr;
   if (!jpeg || size == 0) {
+    delete m_pBitmap;
+    m_pBitmap = nullptr;
     Invalidate();
     return true;
   }
   int width = 0, height = 0;
-  CBitmap* bitmap = MakeBitmap(jpeg, size, rotation, width, height);
+  // The next photo of the same size is decoded into the bitmap already there.
+  CBitmap* bitmap = MakeBitmap(jpeg, size, rotation, width, height, m_pBitmap);
+  if (bitmap != m_pBitmap) delete m_pBitmap;
+  m_pBitmap = bitmap;
   if (!bitmap) {
     Invalidate();
     return false;
   }
   m_nRotation = rotation;
-  m_pBitmap = bitmap;
   CString title;
   title.Format("Image Preview (%dx%d)", width, height);
   SetWindowText(title);
@@ -185,6 +201,7 @@ bool CImagePreviewDlg::SetImage(const BYTE* jpeg, DWORD size, int rotation) {
   m_nImageWidth = width;
   m_nImageHeight = height;
   SetScrollRanges();
+  GetClientRect(&client);  // the bars come and go with the picture's size
   int x = 0, y = 0;
   if (!m_bFirstShown) {
     x = (width - client.Width()) / 2;
@@ -208,11 +225,14 @@ bool CImagePreviewDlg::SetImage(const BYTE* jpeg, DWORD size, int rotation) {
 
 void CImagePreviewDlg::SetScrollRanges() {
   if (!m_hWnd) return;
+  // The range's last pixel is nMax: a photo as wide as the window fits without a bar. A bar
+  // that comes or goes changes the client size, so each page is taken as it is then.
   CRect client;
   GetClientRect(&client);
-  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, m_nImageWidth, static_cast<UINT>(client.Width()), 0, 0};
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, m_nImageWidth - 1, static_cast<UINT>(client.Width()), 0, 0};
   ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
-  info.nMax = m_nImageHeight;
+  GetClientRect(&client);
+  info.nMax = m_nImageHeight - 1;
   info.nPage = static_cast<UINT>(client.Height());
   ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
 }
@@ -233,7 +253,7 @@ void CImagePreviewDlg::Scroll(int bar, UINT code, int position) {
     case SB_THUMBTRACK: pos = position; break;
     default: return;
   }
-  int limit = std::max(0, info.nMax - static_cast<int>(info.nPage));
+  int limit = std::max(0, info.nMax + 1 - static_cast<int>(info.nPage));
   pos = std::clamp(pos, 0, limit);
   if (pos == info.nPos) return;
   ::SetScrollPos(m_hWnd, bar, pos, TRUE);

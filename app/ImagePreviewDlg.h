@@ -20,7 +20,9 @@ class CImagePreviewDlg : public CDialog {
   /// while the window is hidden or the data does not decode.
   bool SetImage(const BYTE* jpeg, DWORD size, int rotation);
   /// The JPEG decoded in full, turned, in a bitmap the caller owns; NULL when it does not decode.
-  static CBitmap* MakeBitmap(const BYTE* jpeg, DWORD size, int rotation, int& width, int& height);
+  /// A `reuse` bitmap of the turned size is decoded into and returned instead of a new one.
+  static CBitmap* MakeBitmap(const BYTE* jpeg, DWORD size, int rotation, int& width, int& height,
+                             CBitmap* reuse = nullptr);
   /// Keeps the window above the view while the view is active, behind it when another
   /// program's window is (the view's WM_ACTIVATE state).
   void StayOnTop(bool viewActive);

@@ -138,6 +138,12 @@ void CMainFrame::SaveBarState() {
   RegCloseKey(key);
 }
 
+BOOL CMainFrame::DestroyWindow() {
+  // The frame's, the view's and the live view window's values at exit go in one transaction.
+  RegistryWriteBatch batch;
+  return CFrameWnd::DestroyWindow();
+}
+
 void CMainFrame::OnDestroy() {
   // The frame is destroyed before the view: its writes are the first of the save at exit.
   if (CMyQuilletView* view = GetMainView()) view->RetryMissedSettingsLoad();

@@ -28,6 +28,8 @@ class CMainFrame : public CFrameWnd {
   bool m_bStartMaximised = false;
   /// The sub-key of the program's key that holds the bars' state.
   static constexpr const char* kBarStateKey = "ControlBarState";
+  /// What the frame, the view and the live view window save at exit goes in one transaction.
+  BOOL DestroyWindow() override;
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;

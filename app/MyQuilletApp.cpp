@@ -9,8 +9,10 @@
 #include "app/MyQuilletDoc.h"
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"
+#include "app/SessionInstance.h"
 #include "photobooth/AnimatedGif.h"
 #include "photobooth/PhotoboothProcessingWorker.h"
+#include "platform/user/appidentity.h"
 #include "platform/win32/nls.h"
 #include "platform/winspool/devmode.h"
 #include "platform/winspool/winspool.h"
@@ -55,6 +57,9 @@ CMyQuilletApp::CMyQuilletApp() : CWinApp("Tavorin") { m_pPrinterLock = &g_printe
 CMyQuilletApp::~CMyQuilletApp() = default;
 
 BOOL CMyQuilletApp::InitInstance() {
+  // A second start for the same session hands over to the running program.
+  if (!ClaimSessionInstance(&m_exitCode)) return FALSE;
+  SetApplicationDesktopId(TAVORIN_APP_ID);
   SetTimeLocaleFromSystem();
   SetRegistryKey("Local AppWizard-Generated Applications");
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CMyQuilletDoc), RUNTIME_CLASS(CMainFrame),

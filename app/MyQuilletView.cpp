@@ -161,6 +161,8 @@ void CMyQuilletView::SaveSettings() {
   // Before the viewfinder window's values are taken: they are defaults too until then.
   RetryMissedSettingsLoad();
   ReadViewfinderSettings();
+  // Hundreds of values: one write to the disk, of those that changed.
+  RegistryWriteBatch batch;
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                       nullptr, &key, nullptr) == ERROR_SUCCESS) {

@@ -172,6 +172,13 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   void TellSettingsProblems();
   /// Writes a reply to the remote-control client; nothing before the first command.
   void IpcReply(int status, const char* text = nullptr);
+  /// The last answer of a remote release (3 before) or connection (8 before), written only
+  /// to the conversation that asked for it: nothing when no answer is owed, or when another
+  /// command has come since.
+  void IpcFinalReply(int status, const char* text = nullptr);
+  /// The interim status (3 or 8) a remote client waits to see replaced by its command's last
+  /// answer; 0 when no answer is owed.
+  int m_nIpcPendingStatus = 0;
   /// A remote release was answered "started" and the view has not yet asked the camera.
   bool m_bIpcReleaseWaiting = false;
   /// A release was asked of the camera, and neither its file nor its error has come yet.
@@ -483,12 +490,19 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   /// 0 before the connection window opens, 1 while it is open, 2 once it has gone.
   std::atomic<int> m_nProgressState{0};
   bool m_bConnecting = false;
+  /// Why no camera could be used, as the camera back end told it (empty: it did not say);
+  /// kept until a camera connects.
+  CString m_strConnectFailure;
   /// A close of the main window that came while connecting; it is done once the worker has ended.
   bool m_bCloseAfterConnect = false;
   /// A remote connect command answered "under way" while connecting; it gets its result at the end.
   bool m_bIpcConnectPending = false;
   /// A camera shut-down reported while the worker still used the camera (-1: none).
   int m_nShutdownAfterConnect = -1;
+  /// The last connection found the camera held by another program: it is tried again, quietly,
+  /// until it is free (the text naming the holder promises it), whatever AutoReconnect says.
+  bool m_bWaitingForHeldCamera = false;
+  ULONGLONG m_nNextHeldCameraTry = 0;
   UINT_PTR m_nTimerId = 0;
   LONGLONG m_nNextBatteryUpdate = 0;
   int m_nTickCount = 0;

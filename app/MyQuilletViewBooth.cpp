@@ -38,7 +38,9 @@ void CMyQuilletView::OnFullScreen() {
 }
 
 void CMyQuilletView::OnPhotoboothShot() {
-  if (!m_pCamera || m_bBusy || !m_bPhotoboothActive || m_nShotsLeft >= 0 || m_bProcessingUnderWay) return;
+  // A connection under way holds the camera as a shot would (the booth stays open to touches meanwhile).
+  if (!m_pCamera || m_bBusy || m_bConnecting || !m_bPhotoboothActive || m_nShotsLeft >= 0 || m_bProcessingUnderWay)
+    return;
   CFullscreenDlg* booth = BoothWindow();
   HWND owner = booth ? booth->m_hWnd : m_hWnd;
   CString sizeQuality;

@@ -124,10 +124,13 @@ void CMyQuilletView::StartCameraConnection() {
   // The worker fills these through messages; bind the one the form's data exchange leaves out.
   if (!m_cbFlashOutput.m_hWnd && GetDlgItem(IDC_FLASHOUTPUT)) m_cbFlashOutput.SubclassDlgItem(IDC_FLASHOUTPUT, this);
   CWnd* frame = AfxGetMainWnd();
-  if (frame) frame->SetWindowText("Tavorin - Connecting to camera...");
+  // Trying a held camera again leaves the title alone until it connects.
+  if (frame && !m_bWaitingForHeldCamera) frame->SetWindowText("Tavorin - Connecting to camera...");
   CCamera* camera = OpenCameraOffUiThread();
+  m_bWaitingForHeldCamera = !camera && tavcam::CameraHeldElsewhere();
   if (camera) {
     m_pCamera = camera;
+    m_strConnectFailure.Empty();
     UpdateCameraViewSettings();
     CConnectProgressDlg progress(this);
     progress.m_bHidden = m_pFullscreenDlg && m_bFullScreen;
@@ -151,7 +154,9 @@ void CMyQuilletView::StartCameraConnection() {
     // Why nothing connected, when the camera back end knows (a held camera, another make).
     std::string notice, newest;
     while (tavcam::TakeCameraNotice(notice)) newest = notice;
-    if (!newest.empty()) SetStatusText(newest.c_str());
+    // The back end tells each reason once a run: it is kept until a camera connects.
+    if (!newest.empty()) m_strConnectFailure = newest.c_str();
+    SetStatusText(m_strConnectFailure.IsEmpty() ? CString("No camera found") : m_strConnectFailure);
   }
   UpdateControls();
   m_bConnecting = false;
@@ -196,7 +201,7 @@ void CMyQuilletView::FinishDeferredConnectWork() {
   }
   if (m_bIpcConnectPending) {
     m_bIpcConnectPending = false;
-    IpcReply(m_pCamera ? kIpcDone : kIpcRefused);
+    IpcFinalReply(m_pCamera ? kIpcDone : kIpcRefused);
   }
   if (m_bCloseAfterConnect) {
     m_bCloseAfterConnect = false;
@@ -207,7 +212,8 @@ void CMyQuilletView::FinishDeferredConnectWork() {
 void CMyQuilletView::OnConnectStatus(WPARAM setTitle, LPARAM text) {
   const char* line = reinterpret_cast<const char*>(text);
   if (!line) return;
-  SetStatusText(line);
+  // The title names the camera as it names itself; the status bar also tells a simulated one.
+  SetStatusText(setTitle && tavcam::SimulatorChosen() ? CString(line) + " (simulated camera)" : CString(line));
   if (setTitle)
     if (CWnd* frame = AfxGetMainWnd()) frame->SetWindowText(line);
 }
@@ -216,6 +222,9 @@ void CMyQuilletView::OnConnectCamera() {
   if (m_bConnecting) return;
   m_bMotionDetection = false;
   if (!m_pCamera) {
+    // Looking for a camera takes a moment: the status bar says so meanwhile.
+    SetStatusText("Connecting to camera...");
+    CWaitCursor wait;
     StartCameraConnection();
   } else if (!m_bBusy) {
     m_bResumeLiveViewfinder = false;

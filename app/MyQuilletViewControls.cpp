@@ -183,11 +183,11 @@ int CMyQuilletView::OnViewfinderFrame(BYTE* jpeg, DWORD size) {
     // Paces the SDK's thread.
     Sleep(50);
   } else if (m_bMotionDetection) {
-    std::vector<BYTE> rgb;
+    std::vector<DWORD> pixels;
     int width = 0, height = 0;
-    if (DecodeViewfinderJpeg(jpeg, size, rgb, width, height)) {
+    if (DecodeViewfinderJpeg(jpeg, size, pixels, width, height)) {
       std::lock_guard<std::mutex> lock(ViewfinderLock());
-      CopyToMotionFrame(rgb.data(), width, height, MotionFrameBuffer());
+      CopyToMotionFrame(pixels.data(), width, height, MotionFrameBuffer());
     }
   } else {
     Sleep(500);

@@ -42,6 +42,7 @@ LRESULT CMyQuilletView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     m_nBracketStep = -1;
     m_nShotsLeft = -1;
     ShowBlankScreen(false);
+    IpcFinalReply(kIpcRefused);  // a remote client waiting on the shot hears it failed
     OnShotFinished();
     SetStatusText("Error: the command could not be completed");
   } catch (...) {
@@ -95,6 +96,10 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         OnCameraShutdown(static_cast<int>(wParam));
         OnShotFinished();
         m_nShotsLeft = -1;
+        // The shot has ended without a photo: a remote release waiting on it is told so, unless
+        // the closing camera may still deliver it (settled once that camera is closed).
+        if (m_nIpcPendingStatus == kIpcReleaseStarted && !m_bIpcReleaseWaiting && !m_nLostShotCamera)
+          IpcFinalReply(kIpcRefused);
         break;
       case WM_RELEASE_ERROR:
         OnReleaseError(static_cast<DWORD>(wParam), lParam == RELEASE_OF_CLOSED_CAMERA);
@@ -232,7 +237,7 @@ void CMyQuilletView::OnReleaseError(DWORD code, bool ofClosedCamera) {
   if (cameraLost) text += "\n" + m_strLostShotReason;
   CString line = text;
   line.Replace("\n", " ");
-  IpcReply(kIpcRefused, line);  // before the box, so a remote client is not kept waiting
+  IpcFinalReply(kIpcRefused, line);  // before the box, so a remote client is not kept waiting
   SetStatusText(line);
   // A series that fails keeps none of its exposures for later photos, and runs no command.
   if (m_nBracketStep > 0) RestoreBracketSettings();
@@ -285,7 +290,20 @@ void CMyQuilletView::OnSavedFile(LPARAM lParam) {
   m_nCurrentImage = -1;
   m_bHideFailedShot = false;  // a new item: the picture of an earlier failed one is not coming
   const bool inSession = m_nShotsLeft > 0;
-  if (text && !text->IsEmpty() && PathFileExistsA(*text)) {
+  const bool onComputer = text && !text->IsEmpty() && PathFileExistsA(*text);
+  const bool elsewhere = text && (*text == STATUS_IMAGE_SAVED_TO_CARD || *text == STATUS_IMAGE_STORED_ON_CARD ||
+                                  *text == STATUS_IMAGE_DOWNLOADED);
+  // A remote release learns its outcome first; a command it sends next still comes after the
+  // rest of this handling.
+  if (onComputer) {
+    IpcFinalReply(kIpcSaved, *text);
+  } else if (elsewhere) {
+    IpcFinalReply(kIpcSaved, "");  // the picture stayed on the card, or was only a preview
+  } else {
+    // Nothing reached the computer although it should have: never report that as saved.
+    IpcFinalReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
+  }
+  if (onComputer) {
     if (inSession && m_nSessionPhotos >= 0) ++m_nSessionPhotos;
     const CString path = *text;
     for (int i = static_cast<int>(m_images.size()) - 1; i >= 0; --i)
@@ -316,29 +334,14 @@ void CMyQuilletView::OnSavedFile(LPARAM lParam) {
   } else {
     OnShotFinished();
   }
-  const bool onComputer = text && !text->IsEmpty() && PathFileExistsA(*text);
-  const bool elsewhere = text && (*text == STATUS_IMAGE_SAVED_TO_CARD || *text == STATUS_IMAGE_STORED_ON_CARD ||
-                                  *text == STATUS_IMAGE_DOWNLOADED);
   if (inSession && !onComputer && !elsewhere) {
     // The guest's photo is lost: the session ends, and its picture, if it still comes, is
     // neither counted nor shown.
     m_bHideFailedShot = true;
-    if (m_pIPC) IpcReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
     CString reason = text && !text->IsEmpty() ? *text : CString(STATUS_ERROR_SAVING_IMAGE);
     delete text;
     EndSessionWithBox(reason);
     return;
-  }
-  if (m_pIPC) {
-    if (text && !text->IsEmpty() && PathFileExistsA(*text)) {
-      IpcReply(kIpcSaved, *text);
-    } else if (text && (*text == STATUS_IMAGE_SAVED_TO_CARD || *text == STATUS_IMAGE_STORED_ON_CARD ||
-                        *text == STATUS_IMAGE_DOWNLOADED)) {
-      IpcReply(kIpcSaved, "");  // the picture stayed on the card, or was only a preview
-    } else {
-      // Nothing reached the computer although it should have: never report that as saved.
-      IpcReply(kIpcRefused, text ? static_cast<const char*>(*text) : STATUS_ERROR_SAVING_IMAGE);
-    }
   }
   delete text;
   if (tellLoss) {

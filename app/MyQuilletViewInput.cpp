@@ -153,6 +153,8 @@ void CMyQuilletView::UpdateControls() {
                    IDC_FOCUSPOINTS, IDC_FLASHOUTPUT}) {
       EnableFormItem(id, false);
     }
+    // The digital zoom's red text shows only what a camera's zoom reports.
+    if (HWND zoom = ::GetDlgItem(m_hWnd, IDC_DIGITALZOOM)) ::ShowWindow(zoom, SW_HIDE);
   }
 
   // Browsing needs somewhere to go: a second photo, or a first one not yet shown.

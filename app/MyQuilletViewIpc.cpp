@@ -2,6 +2,7 @@
 // message and run on the UI thread. Settings are changed through the form's own controls and
 // their notifications, exactly as if the user had chosen them.
 #include <cstring>
+#include <utility>
 
 #include "app/MyQuilletView.h"
 #include "app/Resource.h"
@@ -52,16 +53,25 @@ void CMyQuilletView::IpcReply(int status, const char* text) {
   if (m_pIPC) m_pIPC->sendReply(m_hWnd, status, text);
 }
 
+void CMyQuilletView::IpcFinalReply(int status, const char* text) {
+  const int pending = std::exchange(m_nIpcPendingStatus, 0);
+  if (m_pIPC && pending) m_pIPC->sendFinalReply(m_hWnd, pending, status, text);
+}
+
 void CMyQuilletView::OnIpcMessage() {
   if (!m_pIPC) m_pIPC = std::make_unique<TavorinIPC>();
   int parameter = 0;
   int command = m_pIPC->readRequest(&parameter);
   TRACE("CMyQuilletView::OnIpcMessage() - command %d, parameter %d\n", command, parameter);
+  // A new command: whoever waited for an earlier one's last answer has given up the channel.
+  m_nIpcPendingStatus = 0;
   if (m_bConnecting && !OnIpcWhileConnecting(command, parameter)) return;
   if (IndexTarget target = IndexCombo(this, command); target.combo) {
     if (!m_pCamera) return IpcReply(kIpcNotConnected);
     if (m_bBusy) return IpcReply(kIpcBusy);
-    int count = target.combo->m_hWnd ? target.combo->GetCount() : 0;
+    // The camera takes no such value in its present mode: the form would not let it be set.
+    if (!target.combo->m_hWnd || !target.combo->IsWindowEnabled()) return IpcReply(kIpcRefused);
+    int count = target.combo->GetCount();
     if (parameter < 0 || parameter >= count) return IpcReply(kIpcRefused);
     IpcReply(kIpcDone);
     target.combo->SetCurSel(parameter);
@@ -78,13 +88,15 @@ void CMyQuilletView::OnIpcMessage() {
       if (!m_pCamera->IsConnected() || IsBulbSelected()) return IpcReply(kIpcRefused);
       m_pIPC->setProgress(0);
       IpcReply(kIpcReleaseStarted);
+      m_nIpcPendingStatus = kIpcReleaseStarted;
       m_bIpcReleaseWaiting = true;  // a later refusal of the view still answers
       PostMessage(WM_COMMAND, IDC_RELEASE, 0);
       return;
     case kIpcZoom: {
       if (!m_pCamera) return IpcReply(kIpcNotConnected);
       if (m_bBusy) return IpcReply(kIpcBusy);
-      int maximum = m_zoomSlider.m_hWnd ? m_zoomSlider.GetRangeMax() : 0;
+      if (!m_zoomSlider.m_hWnd || !m_zoomSlider.IsWindowEnabled()) return IpcReply(kIpcRefused);
+      int maximum = m_zoomSlider.GetRangeMax();
       if (parameter < 0 || parameter > maximum) return IpcReply(kIpcRefused);
       IpcReply(kIpcDone);
       m_zoomSlider.SetPos(parameter);
@@ -143,6 +155,8 @@ void CMyQuilletView::OnIpcMessage() {
       }
       return;
     case kIpcAfLock:
+      // A camera that cannot lock its focus has the box greyed.
+      if (m_pCamera && m_chkAfLock.m_hWnd && !m_chkAfLock.IsWindowEnabled()) return IpcReply(kIpcRefused);
       IpcReply(kIpcDone);
       if (m_chkAfLock.m_hWnd) m_chkAfLock.SetCheck(parameter == 0 ? BST_CHECKED : BST_UNCHECKED);
       return OnAfLock();
@@ -170,6 +184,7 @@ bool CMyQuilletView::OnIpcWhileConnecting(int command, int parameter) {
       } else {
         // The connection under way answers this command when it ends.
         IpcReply(kIpcConnecting);
+        m_nIpcPendingStatus = kIpcConnecting;
         m_bIpcConnectPending = true;
       }
       return false;
@@ -202,15 +217,11 @@ void CMyQuilletView::OnIpcSetDirectory() {
 }
 
 void CMyQuilletView::OnIpcConnect(bool connect) {
-  if (m_pCamera) {
-    if (connect) return IpcReply(kIpcDone);
-    if (m_bBusy) return IpcReply(kIpcBusy);
-    IpcReply(kIpcConnecting);
-    OnConnectCamera();
-    return IpcReply(m_pCamera ? kIpcRefused : kIpcDone);
-  }
-  if (!connect) return IpcReply(kIpcDone);
+  const bool connected = m_pCamera != nullptr;
+  if (connect == connected) return IpcReply(kIpcDone);  // already so
+  if (connected && m_bBusy) return IpcReply(kIpcBusy);
   IpcReply(kIpcConnecting);
-  OnConnectCamera();
-  IpcReply(m_pCamera ? kIpcDone : kIpcRefused);
+  m_nIpcPendingStatus = kIpcConnecting;
+  OnConnectCamera();  // connecting runs its own message loop: other commands may come meanwhile
+  IpcFinalReply(connect == (m_pCamera != nullptr) ? kIpcDone : kIpcRefused);
 }

@@ -1,13 +1,25 @@
-// What the user must know about the settings at start: a file another program held (the run
-// uses defaults and saves nothing until the file can be read) or a damaged file that was kept aside.
+// What the user must know about the settings at start: a file that cannot be opened or written
+// (the run uses defaults and keeps nothing), a file another program held (the run uses defaults
+// and saves nothing until the file can be read) or a damaged file that was kept aside.
 #include <string>
 
 #include "app/MyQuilletView.h"
 #include "platform/registry/registry.h"
+#include "platform/user/messagebox.h"
 
 void CMyQuilletView::TellSettingsProblems() {
   CWnd* frame = AfxGetMainWnd();
   HWND owner = frame ? frame->m_hWnd : nullptr;
+  std::string problem = RegistryFileProblem();
+  if (!problem.empty()) {
+    // Said once, over the window, which goes on with its defaults meanwhile.
+    CString text = "The settings file\n";
+    text += RegistryFilePath().c_str();
+    text += "\ncannot be used: ";
+    text += problem.c_str();
+    text += "\nTavorin runs with its default settings, and changes to the settings will not be kept.";
+    ::MessageBoxWithoutWaiting(owner, text, "Tavorin", MB_ICONWARNING);
+  }
   std::string kept = RegistryDamagedFileKept();
   if (!kept.empty()) {
     CString text = "The settings file was damaged. It was kept as\n";

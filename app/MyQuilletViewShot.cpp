@@ -35,7 +35,7 @@ bool CMyQuilletView::IsBulbSelected() const { return SelectedItemData(m_cbTv) ==
 void CMyQuilletView::RefuseIpcRelease() {
   if (!m_bIpcReleaseWaiting) return;
   m_bIpcReleaseWaiting = false;
-  IpcReply(kIpcRefused);
+  IpcFinalReply(kIpcRefused);
 }
 
 bool CMyQuilletView::PrepareRelease() {
@@ -70,7 +70,11 @@ void CMyQuilletView::OnTakePicture() {
     if (MessageBoxTavorin("Camera is not connected.\nDo you wish to reconnect?", MB_YESNO | MB_ICONQUESTION) ==
         IDYES) {
       StartCameraConnection();
-      if (!m_pCamera) MessageBoxTavorin("Unable to connect to camera", MB_ICONERROR);
+      // The box repeats why, when the camera back end said (a camera held or not controlled).
+      if (!m_pCamera)
+        MessageBoxTavorin(m_strConnectFailure.IsEmpty() ? CString("Unable to connect to camera")
+                                                        : "Unable to connect to camera\n\n" + m_strConnectFailure,
+                          MB_ICONERROR);
     }
     UpdateControls();
     return;

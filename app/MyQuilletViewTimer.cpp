@@ -9,6 +9,8 @@
 namespace {
 
 constexpr UINT_PTR kMainTimer = 2;
+// How often a camera another program holds is tried again.
+constexpr ULONGLONG kHeldCameraRetryMs = 2000;
 
 LONGLONG SystemSeconds() { return static_cast<LONGLONG>(std::time(nullptr)); }
 
@@ -55,6 +57,14 @@ void CMyQuilletView::OnTimer(UINT_PTR id) {
   if (id == kMainTimer) PacePhotobooth();
   // A lost camera whose closing hangs still leaves no shot unanswered for long.
   if (m_nLostShotCamera && s_pfnTicks() - m_nLostShotTick >= kLostShotWaitMs) SettleLostShot();
+  if (!m_pCamera && m_bWaitingForHeldCamera) {
+    // The status bar keeps the text naming the holder; the camera connects once it is free.
+    if (!m_bConnecting && GetTickCount64() >= m_nNextHeldCameraTry) {
+      m_nNextHeldCameraTry = GetTickCount64() + kHeldCameraRetryMs;
+      StartCameraConnection();
+    }
+    return;
+  }
   // The booth waits for its camera whatever the setting says: its guests cannot reconnect it.
   if (!m_pCamera && (m_bAutoReconnect || m_bPhotoboothActive)) {
     LONGLONG now = s_pfnClock();

@@ -4,6 +4,7 @@
 #include "support/DataFiles.h"
 #include "app/Resource.h"
 #include "app/ViewMessages.h"
+#include "platform/mfc/dialogshow.h"
 #include "platform/win32/files.h"
 #include "platform/win32/folders.h"
 
@@ -48,10 +49,12 @@ BOOL CProgressDlg::OnInitDialog() {
   else if (picture)
     picture->ShowWindow(SW_HIDE);
   if (m_bHidden) {
-    // Hidden mode: off the screen to the left, its size unchanged.
+    // Hidden mode: off the screen to the left, its size unchanged. A window manager would bring
+    // a window shown there back onto the screen, over the booth: it works without being shown.
     CRect client;
     GetClientRect(&client);
     SetWindowPos(nullptr, -2 * client.Width(), 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    AfxKeepModalDialogHidden(m_hWnd);
   }
 
   // A worker that finished before the window existed has asked to close already.

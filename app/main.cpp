@@ -5,12 +5,21 @@
 
 #include <cstdio>
 
+#include "app/LaunchOptions.h"
 #include "app/MyQuilletApp.h"
 #include "camera/Camera.h"
+#include "platform/registry/registry.h"
 
 CMyQuilletApp theApp;
 
 int main(int argc, char** argv) {
+  // Answered before any window or display is needed.
+  LaunchDecision launch = DecideLaunch(argc, argv);
+  if (launch.action != LaunchAction::Start) {
+    std::FILE* out = launch.action == LaunchAction::Refuse ? stderr : stdout;
+    std::fputs(launch.text.c_str(), out);
+    return launch.action == LaunchAction::Refuse ? 2 : 0;
+  }
   // Every photo passes through buffers of several megabytes: the camera library's, the
   // download's, the view's. Mapped on their own, each would be fresh memory every shot, a page
   // fault for every 4 kB and the other threads' TLBs flushed when it is unmapped, which costs
@@ -24,6 +33,8 @@ int main(int argc, char** argv) {
   // that a long session with a camera that comes and goes grows without end. Two are enough.
   mallopt(M_ARENA_MAX, 2);
   int code = AfxWinMain(argc, argv);
+  // The settings are saved by now: the settings file is left whole, without its log beside it.
+  RegistryCloseFile();
   // A camera whose library calls hang (it stopped answering) was left closing when the window
   // closed; everything of ours is saved by now. Ending here keeps the program's end bounded and
   // keeps the process's teardown away from the thread still inside the camera library.

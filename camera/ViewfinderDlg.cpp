@@ -17,6 +17,7 @@
 #include "platform/user/paint.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/trace.h"
+#include "support/JpegSurface.h"
 #include "support/PipSession.h"
 #include "support/ProgramGlobals.h"
 
@@ -29,12 +30,12 @@ const DWORD kMaxBackgroundPath = 10240;
 
 HACCEL g_hViewfinderAccel = nullptr;
 
-// The background picture's pixels for chroma keying, for one path and one frame size.
+// The background picture's pixels for chroma keying, for one path and one frame size. Only
+// the SDK thread's ViewfinderCB uses it.
 struct BackgroundCache {
   std::string path;
   int width = 0, height = 0;
-  std::vector<BYTE> pixels;  // empty: nothing loaded
-  std::vector<BYTE> forward;  // the same picture for the one-pass frame path
+  std::vector<DWORD> pixels;  // empty: nothing loaded
 };
 
 BackgroundCache& Background() {
@@ -74,50 +75,57 @@ void RegisterTemplate() {
   });
 }
 
-bool ReadDword(HKEY key, const char* name, DWORD& value) {
+LONG QueryDword(HKEY key, const char* name, DWORD& value) {
   DWORD type = 0, data = 0, size = sizeof(data);
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof(data))
-    return false;
+  LONG error = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  if (error != ERROR_SUCCESS) return error;
+  if (type != REG_DWORD || size != sizeof(data)) return ERROR_INVALID_DATA;
   value = data;
-  return true;
+  return ERROR_SUCCESS;
 }
 
-// The chroma-key values and background path, read afresh for every frame.
-ChromakeySettings ReadChromakey(std::string& backgroundPath) {
+bool ReadDword(HKEY key, const char* name, DWORD& value) { return QueryDword(key, name, value) == ERROR_SUCCESS; }
+
+// The chroma-key values and background path, read afresh for every frame. The product key
+// stays open from frame to frame (finding it is most of the cost); it is opened again when it
+// was deleted, and perhaps made anew, since.
+ChromakeySettings ReadChromakey(HKEY& product, std::string& backgroundPath) {
   ChromakeySettings key;
   backgroundPath.clear();
-  HKEY product = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &product) != ERROR_SUCCESS) return key;
-  ReadDword(product, "ChromakeyMode", key.mode);
+  LONG error = ERROR_INVALID_HANDLE;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!product && RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &product) != ERROR_SUCCESS) {
+      product = nullptr;
+      return key;
+    }
+    error = QueryDword(product, "ChromakeyMode", key.mode);
+    if (error != ERROR_KEY_DELETED && error != ERROR_INVALID_HANDLE) break;
+    RegCloseKey(product);
+    product = nullptr;
+  }
+  // With the key off nothing else is used: the rest is read when it is on.
+  if (!product || key.mode == 0) return key;
   ReadDword(product, "ChromakeyThreshold", key.threshold);
   ReadDword(product, "ChromakeyPercentage", key.percentage);
-  if (key.mode != 0) {
-    std::vector<char> text(kMaxBackgroundPath + 1, '\0');
-    DWORD type = 0, size = kMaxBackgroundPath;
-    if (RegQueryValueExA(product, "ChromakeyBackground", nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ))
-      backgroundPath.assign(text.data(), strnlen(text.data(), size));
-  }
-  RegCloseKey(product);
+  thread_local std::vector<char> text(kMaxBackgroundPath);
+  DWORD type = 0, size = kMaxBackgroundPath;
+  if (RegQueryValueExA(product, "ChromakeyBackground", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
+          ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ))
+    backgroundPath.assign(text.data(), strnlen(text.data(), std::min<DWORD>(size, kMaxBackgroundPath)));
   return key;
 }
 
 // The cached background for this path and frame size, loaded when either changed; NULL when
-// there is none. Called with ViewfinderLock held.
-const BackgroundCache* BackgroundFor(const std::string& path, int width, int height) {
+// there is none.
+const DWORD* BackgroundFor(const std::string& path, int width, int height) {
   BackgroundCache& cache = Background();
   if (cache.path != path) {
     cache.pixels.clear();
-    cache.forward.clear();
     cache.path = path;
   }
   // A cache made for another frame size would be read outside its end.
-  if (!cache.pixels.empty() && (cache.width != width || cache.height != height)) {
-    cache.pixels.clear();
-    cache.forward.clear();
-  }
+  if (!cache.pixels.empty() && (cache.width != width || cache.height != height)) cache.pixels.clear();
   if (!path.empty() && cache.pixels.empty()) {
     PipSession session;
     BYTE* bits = nullptr;
@@ -125,15 +133,14 @@ const BackgroundCache* BackgroundFor(const std::string& path, int width, int hei
         cOpResizeEx(session.m_hSession, width, height, 3, 0) && cGetBitsPtr(session.m_hSession, &bits) && bits &&
         static_cast<int>(session.GetWidth()) == width && static_cast<int>(session.GetHeight()) == height &&
         session.GetBitsPerPixel() == 24) {
-      MakeBackgroundCache(bits, width, height, cache.pixels);
-      MakeFrameBackground(bits, width, height, cache.forward);
+      MakeFrameBackground(bits, width, height, cache.pixels);
       cache.width = width;
       cache.height = height;
     } else {
       TRACE("ViewfinderCB(): cannot load the chroma-key background %s\n", path.c_str());
     }
   }
-  return cache.pixels.empty() ? nullptr : &cache;
+  return cache.pixels.empty() ? nullptr : cache.pixels.data();
 }
 
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
@@ -164,6 +171,7 @@ CViewfinderDlg::CViewfinderDlg(CWnd* view, ViewfinderOwner* owner)
 
 CViewfinderDlg::~CViewfinderDlg() {
   if (m_hWnd) DestroyWindow();
+  if (m_hChromakeyKey) RegCloseKey(m_hChromakeyKey);
 }
 
 BOOL CViewfinderDlg::OnInitDialog() {
@@ -224,7 +232,8 @@ void CViewfinderDlg::ReadChecks() {
 
 void CViewfinderDlg::KeepOnionSkinFrame() {
   std::lock_guard<std::mutex> lock(ViewfinderLock());
-  if (!m_currentFrame.empty() && m_keptFrame.size() == m_currentFrame.size()) m_keptFrame = m_currentFrame;
+  if (!m_currentFrame.empty() && m_keptFrame && m_keptFrame->size() == m_currentFrame.size())
+    m_keptFrame = std::make_shared<const std::vector<DWORD>>(m_currentFrame);
 }
 
 RECT CViewfinderDlg::GetCropRect() const {
@@ -369,71 +378,145 @@ void CViewfinderDlg::ApplyLayout(const Layout& layout) {
   ::UpdateWindow(m_hWnd);
 }
 
+// Where a frame goes in the window: the picture's size and top-left corner, and the part of the
+// frame it shows (left, top, width, height).
+struct CViewfinderDlg::Picture {
+  SIZE size{0, 0};
+  POINT offset{0, 0};
+  RECT source{0, 0, 0, 0};
+};
+
+CViewfinderDlg::Picture CViewfinderDlg::PictureFor(int width, int height, int scale, double zoom) const {
+  Picture picture;
+  picture.size = DestinationSize(width, height, scale, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                 picture.offset);
+  // A window of its own never grows past the screen's free area: large frames are shown smaller.
+  if (scale >= 1 && scale <= 4) picture.size = FitInside(picture.size, m_nRoomWidth, m_nRoomHeight);
+  picture.source = ZoomSourceRect(width, height, zoom);
+  return picture;
+}
+
+// Takes the decoder's rows a strip at a time: keys them in the next frame and writes the
+// screen's rows, blended and shaded, while the strip is still in the cache. A picture with fewer
+// rows than the part of the frame it shows gets only the rows it shows (each frame row under a
+// picture row's centre), so the rows left out are keyed and nothing more.
+class CViewfinderDlg::FrameSink : public JpegStripSink {
+ public:
+  FrameSink(CViewfinderDlg& dialog, const ChromakeySettings& key, const std::string& backgroundPath, int angle,
+            int scale, double zoom)
+      : m_dialog(dialog), m_key(key), m_backgroundPath(backgroundPath), m_angle(angle), m_scale(scale), m_zoom(zoom) {}
+
+  bool Start(int width, int height, int&, int&) override {
+    m_width = width;
+    m_height = height;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    {
+      std::lock_guard<std::mutex> lock(ViewfinderLock());
+      m_shade = m_dialog.m_bCrop != FALSE;
+      m_keep = ScaleCropRect(m_dialog.m_crop, width, height);
+      m_background = m_key.mode != 0 ? BackgroundFor(m_backgroundPath, width, height) : nullptr;
+      m_newSize = m_dialog.m_currentFrame.size() != pixels;
+      if (m_dialog.m_bOnionSkin && !m_newSize && m_dialog.m_keptFrame && m_dialog.m_keptFrame->size() == pixels)
+        m_kept = m_dialog.m_keptFrame;
+      // The first frame of a size is its own onion-skin frame.
+      m_blendSelf = m_dialog.m_bOnionSkin && m_newSize;
+    }
+    const bool turned = m_angle == 90 || m_angle == 180 || m_angle == 270;
+    const bool sideways = m_angle == 90 || m_angle == 270;
+    m_picture = m_dialog.PictureFor(sideways ? height : width, sideways ? width : height, m_scale, m_zoom);
+    m_screenRows = height;
+    m_rowShown.clear();
+    const int shownRows = static_cast<int>(m_picture.source.bottom);
+    if (!turned && m_picture.size.cy > 0 && m_picture.size.cy < shownRows) {
+      m_screenRows = static_cast<int>(m_picture.size.cy);
+      m_rowShown.assign(static_cast<size_t>(height), -1);
+      for (int row = 0; row < m_screenRows; ++row)
+        m_rowShown[static_cast<size_t>(m_picture.source.top + (2LL * row + 1) * shownRows / (2LL * m_screenRows))] = row;
+    }
+    m_dialog.m_nextFrame.resize(pixels);
+    m_dialog.m_screen.resize(static_cast<size_t>(width) * m_screenRows);
+    return true;
+  }
+
+  // Decoded straight into the next frame's rows, keyed there in place.
+  DWORD* Destination(int first, int) override { return m_dialog.m_nextFrame.data() + static_cast<size_t>(first) * m_width; }
+
+  void Rows(DWORD* pixels, int first, int count) override {
+    if (m_rowShown.empty()) {
+      Convert(pixels, first, count, m_dialog.m_screen.data() + static_cast<size_t>(first) * m_width);
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      const int row = m_rowShown[static_cast<size_t>(first + i)];
+      Convert(pixels + static_cast<size_t>(i) * m_width, first + i, 1,
+              row < 0 ? nullptr : m_dialog.m_screen.data() + static_cast<size_t>(row) * m_width);
+    }
+  }
+
+  int m_width = 0, m_height = 0;
+  bool m_newSize = false;
+  Picture m_picture;
+  int m_screenRows = 0;  // rows of the screen's picture: the frame's, or the picture's when fewer
+
+ private:
+  void Convert(DWORD* pixels, int first, int count, DWORD* screen) {
+    const size_t at = static_cast<size_t>(first) * m_width;
+    const DWORD* kept = m_kept ? m_kept->data() + at : m_blendSelf ? pixels : nullptr;
+    FrameRowsToScreen(pixels, m_width, first, count, m_key, m_background ? m_background + at : nullptr, kept, m_shade,
+                      m_keep, screen);
+  }
+
+  CViewfinderDlg& m_dialog;
+  const ChromakeySettings& m_key;
+  const std::string& m_backgroundPath;
+  const int m_angle, m_scale;
+  const double m_zoom;
+  bool m_shade = false;
+  RECT m_keep{};
+  const DWORD* m_background = nullptr;
+  std::shared_ptr<const std::vector<DWORD>> m_kept;
+  bool m_blendSelf = false;
+  std::vector<int> m_rowShown;  // for each frame row, the screen row made from it; -1: none
+};
+
 int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
   if (!jpeg || size == 0) return 1;
   m_nAngle = angle;
-  std::vector<BYTE>& frame = m_decoded;
-  int width = 0, height = 0;
-  if (!DecodeViewfinderJpeg(jpeg, size, frame, width, height)) {
+  std::string backgroundPath;
+  const ChromakeySettings key = ReadChromakey(m_hChromakeyKey, backgroundPath);
+  ViewfinderOverlay overlay = m_pOwner ? m_pOwner->GetViewfinderOverlay() : ViewfinderOverlay{};
+  const int scale = m_nScale;
+
+  FrameSink sink(*this, key, backgroundPath, angle, scale, overlay.digitalZoom);
+  if (!DecodeJpegStrips(jpeg, size, kMaxViewfinderSide, sink)) {
     TRACE("ViewfinderCB(): a frame of %lu bytes does not decode\n", static_cast<unsigned long>(size));
     return 1;
   }
-  std::string backgroundPath;
-  ChromakeySettings key = ReadChromakey(backgroundPath);
-  ViewfinderOverlay overlay = m_pOwner ? m_pOwner->GetViewfinderOverlay() : ViewfinderOverlay{};
-
-  bool shade = false;
-  RECT keep{};
-  const bool turned = angle == 90 || angle == 180 || angle == 270;
-  bool direct = false;  // the frame went to m_screen in one pass
+  int width = sink.m_width, height = sink.m_height;
   {
     std::lock_guard<std::mutex> lock(ViewfinderLock());
-    shade = m_bCrop != FALSE;
-    keep = ScaleCropRect(m_crop, width, height);
-    const BackgroundCache* background = key.mode != 0 ? BackgroundFor(backgroundPath, width, height) : nullptr;
-    // A frame of the last frame's size goes to the screen rows in one pass; the first frame of
-    // a size (which also becomes the onion-skin frame) and turned frames take the steps in turn.
-    if (!turned && !frame.empty() && m_currentFrame.size() == frame.size() && m_keptFrame.size() == frame.size()) {
-      m_screen.resize(static_cast<size_t>(width) * height);
-      FrameToScreen32(frame.data(), width, height, key, background ? background->forward.data() : nullptr,
-                      m_bOnionSkin ? m_keptFrame.data() : nullptr, shade, keep, m_screen.data());
-      // The keyed frame becomes the current one; the old one's buffer takes the next decode.
-      m_currentFrame.swap(frame);
-      direct = true;
-    } else {
-      if (key.mode != 0)
-        ChromakeyFrame(frame.data(), width, height, key, background ? background->pixels.data() : nullptr);
-      StoreFrame(frame, m_currentFrame, m_keptFrame);
-      if (m_bOnionSkin && m_keptFrame.size() == frame.size())
-        BlendOnionSkin(frame.data(), m_keptFrame.data(), frame.size());
-    }
+    // The keyed frame becomes the current one; the old one's buffer takes the next frame.
+    m_currentFrame.swap(m_nextFrame);
+    if (sink.m_newSize) m_keptFrame = std::make_shared<const std::vector<DWORD>>(m_currentFrame);
     m_nFrameWidth = width;
     m_nFrameHeight = height;
     if (overlay.motionDetection) CopyToMotionFrame(m_currentFrame.data(), width, height, MotionFrameBuffer());
   }
-  const BYTE* pixels = reinterpret_cast<const BYTE*>(m_screen.data());
-  int rowWidth = width, bitsPerPixel = 32;
-  if (!direct) {
-    ShadeAndSwap(frame.data(), width, height, shade, keep);
-    pixels = frame.data();
-    bitsPerPixel = 24;
-    if (turned) {
-      RotateFrame(frame.data(), width, height, angle, m_turned, width, height);
-      pixels = m_turned.data();
-      rowWidth = width;
-    }
-    if (PadRows(pixels, width, height, m_padded)) {
-      pixels = m_padded.data();
-      rowWidth = PaddedWidth(width);
-    }
+  const Picture& picture = sink.m_picture;
+  const DWORD* pixels = m_screen.data();
+  RECT source = picture.source;
+  if (angle == 90 || angle == 180 || angle == 270) {
+    RotateFrame(m_screen.data(), width, height, angle, m_turned, width, height);
+    pixels = m_turned.data();
+  } else if (sink.m_screenRows != height) {
+    // The screen's rows are the picture's rows already: only the columns are left to scale.
+    height = sink.m_screenRows;
+    source.top = 0;
+    source.bottom = height;
   }
 
-  int scale = m_nScale;
-  int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  POINT offset{0, 0};
-  SIZE destination = DestinationSize(width, height, scale, screenWidth, screenHeight, offset);
-  // A window of its own never grows past the screen's free area: large frames are shown smaller.
-  if (scale >= 1 && scale <= 4) destination = FitInside(destination, m_nRoomWidth, m_nRoomHeight);
+  const SIZE destination = picture.size;
+  const POINT offset = picture.offset;
   if (destination.cx != m_nLastWidth || scale != m_nLastScale || m_bRelayoutPending) {
     {
       std::lock_guard<std::mutex> lock(ViewfinderLock());
@@ -445,13 +528,12 @@ int CViewfinderDlg::ViewfinderCB(const BYTE* jpeg, DWORD size, int angle) {
     m_nLastScale = scale;
   }
 
-  RECT source = ZoomSourceRect(width, height, overlay.digitalZoom);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = rowWidth;
+  info.bmiHeader.biWidth = width;
   info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
+  info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   if (HDC dc = ::GetDC(m_hWnd)) {
     StretchDIBits(dc, offset.x, offset.y, destination.cx, destination.cy, source.left, source.top, source.right,

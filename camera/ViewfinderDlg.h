@@ -4,11 +4,12 @@
 //
 // Threads: ViewfinderCB runs on the SDK's viewfinder thread and never waits for the UI thread:
 // it draws through a window DC into the back buffer and posts the relayout to the window, so
-// the UI thread may stop the viewfinder while a frame is drawn. Frames, crop rectangle,
-// background cache and the motion frame share ViewfinderLock().
+// the UI thread may stop the viewfinder while a frame is drawn. Frames, crop rectangle and the
+// motion frame share ViewfinderLock(), which is never held while a frame decodes.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "camera/ViewfinderOwner.h"
@@ -93,9 +94,15 @@ class CViewfinderDlg : public CDialog {
   std::atomic<int> m_nRoomWidth{0};
   std::atomic<int> m_nRoomHeight{0};
 
-  // Guarded by ViewfinderLock().
-  std::vector<BYTE> m_currentFrame;
-  std::vector<BYTE> m_keptFrame;
+  class FrameSink;
+  struct Picture;
+  /// Where a frame of this size (turned) goes at this scale and digital zoom.
+  Picture PictureFor(int width, int height, int scale, double zoom) const;
+
+  // Guarded by ViewfinderLock(). The kept frame is replaced, never changed, so that the SDK
+  // thread blends with it without holding the lock.
+  std::vector<DWORD> m_currentFrame;
+  std::shared_ptr<const std::vector<DWORD>> m_keptFrame;
   int m_nFrameWidth = 0;
   int m_nFrameHeight = 0;
   RECT m_crop{0, 0, 319, 239};
@@ -105,8 +112,10 @@ class CViewfinderDlg : public CDialog {
   int m_nLastWidth = 0;
   int m_nLastScale = 10;
   bool m_bRelayoutPending = false;
-  std::vector<BYTE> m_decoded, m_turned, m_padded;
-  std::vector<DWORD> m_screen;  // the frame as the screen's 32-bit rows
+  std::vector<DWORD> m_nextFrame;  // the frame being keyed; it becomes the current one
+  std::vector<DWORD> m_screen;     // the frame as the screen's rows
+  std::vector<DWORD> m_turned;
+  HKEY m_hChromakeyKey = nullptr;  // the product key, open from frame to frame
 
   // Crop drag (UI thread).
   bool m_bDragging = false;

@@ -1,23 +1,12 @@
 #include "camera/ViewfinderPixels.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
-#include "support/JpegMemory.h"
+#include "support/JpegSurface.h"
 
 namespace {
-
-struct DecompressGuard {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  DecompressGuard() {
-    cinfo.err = InitJpegErrorManager(&err);
-    jpeg_create_decompress(&cinfo);
-  }
-  ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }
-};
 
 // The columns of row y kept unshaded, from <= x < to: all of them when nothing is shaded, none
 // outside the kept rectangle's rows.
@@ -28,42 +17,39 @@ std::pair<int, int> KeptColumns(int y, int width, bool shade, const RECT& keep) 
   return {from, std::max(from, static_cast<int>(std::clamp<LONG>(keep.right + 1, 0, width)))};
 }
 
+// Collects a whole frame: its rows are decoded where they belong.
+class WholeFrame : public JpegStripSink {
+ public:
+  explicit WholeFrame(std::vector<DWORD>& pixels) : m_pixels(pixels) {}
+  bool Start(int width, int height, int&, int&) override {
+    m_width = width;
+    m_height = height;
+    m_pixels.resize(static_cast<size_t>(width) * height);
+    return true;
+  }
+  DWORD* Destination(int first, int) override { return m_pixels.data() + static_cast<size_t>(first) * m_width; }
+  void Rows(DWORD*, int, int) override {}
+  int m_width = 0, m_height = 0;
+
+ private:
+  std::vector<DWORD>& m_pixels;
+};
+
+const DWORD kOpaque = 0xFF000000u;
+const DWORD kMagenta = 0xFFFF00FFu;
+const DWORD kHalfMask = 0x7F7F7F7Fu;  // each byte halved after a shift right by one
+
 }  // namespace
 
-bool DecodeViewfinderJpeg(const BYTE* jpeg, size_t size, std::vector<BYTE>& rgb, int& width, int& height,
-                          bool bgr) {
-  if (!jpeg || size == 0) return false;
-  try {
-    DecompressGuard d;
-    jpeg_memory_src(&d.cinfo, jpeg, size);
-    jpeg_read_header(&d.cinfo, TRUE);
-    d.cinfo.out_color_space = d.cinfo.num_components == 1 ? JCS_GRAYSCALE : (bgr ? JCS_EXT_BGR : JCS_RGB);
-    jpeg_calc_output_dimensions(&d.cinfo);
-    int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
-    if (w <= 0 || h <= 0 || w > kMaxViewfinderSide || h > kMaxViewfinderSide) return false;
-    jpeg_start_decompress(&d.cinfo);
-    // Frames come at the camera's rate: the buffers of the last ones are reused, not zeroed again.
-    thread_local std::vector<BYTE> pixels;
-    pixels.resize(static_cast<size_t>(w) * h * 3);
-    bool grey = d.cinfo.output_components == 1;
-    std::vector<BYTE> greyRow(grey ? w : 0);
-    while (d.cinfo.output_scanline < d.cinfo.output_height) {
-      BYTE* row = &pixels[static_cast<size_t>(d.cinfo.output_scanline) * w * 3];
-      JSAMPROW target = grey ? greyRow.data() : row;
-      if (jpeg_read_scanlines(&d.cinfo, &target, 1) != 1) return false;
-      if (grey)
-        for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = greyRow[x];
-    }
-    jpeg_finish_decompress(&d.cinfo);
-    rgb.swap(pixels);
-    width = w;
-    height = h;
-    return true;
-  } catch (const CString&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+bool DecodeViewfinderJpeg(const BYTE* jpeg, size_t size, std::vector<DWORD>& pixels, int& width, int& height) {
+  // Frames come at the camera's rate: the buffer of the last one is reused, not zeroed again.
+  thread_local std::vector<DWORD> decoded;
+  WholeFrame frame(decoded);
+  if (!DecodeJpegStrips(jpeg, size, kMaxViewfinderSide, frame)) return false;
+  pixels.swap(decoded);
+  width = frame.m_width;
+  height = frame.m_height;
+  return true;
 }
 
 bool IsKeyedPixel(const ChromakeySettings& key, BYTE r, BYTE g, BYTE b) {
@@ -72,164 +58,130 @@ bool IsKeyedPixel(const ChromakeySettings& key, BYTE r, BYTE g, BYTE b) {
   return lead > key.threshold && other1 * 100 < key.percentage * lead && other2 * 100 < key.percentage * lead;
 }
 
-void ChromakeyFrame(BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background) {
-  if (key.mode == 0 || width <= 0 || height <= 0) return;
-  size_t count = static_cast<size_t>(width) * height;
-  // The lead channel (green or blue) and the two others, as byte offsets; the test runs once a
-  // pixel at the camera's frame rate, so it is kept to integer compares here.
-  const int lead = key.mode == 1 ? 1 : 2, other = key.mode == 1 ? 2 : 1;
-  const unsigned threshold = key.threshold, percentage = key.percentage;
-  for (size_t n = 0; n < count; ++n) {
-    BYTE* p = rgb + 3 * n;
-    unsigned g = p[lead];
-    if (g <= threshold) continue;
-    unsigned limit = percentage * g;
-    if (p[0] * 100u >= limit || p[other] * 100u >= limit) continue;
-    if (background) {
-      const BYTE* b = background + 3 * (count - 1 - n);
-      p[0] = b[2];
-      p[1] = b[1];
-      p[2] = b[0];
-    } else {
-      p[0] = 255;
-      p[1] = 0;
-      p[2] = 255;
-    }
-  }
-}
-
-void MakeBackgroundCache(const BYTE* bgr, int width, int height, std::vector<BYTE>& cache) {
+void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<DWORD>& background) {
   size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
-  cache.resize(count * 3);
-  for (size_t n = 0; n < count; ++n) std::memcpy(&cache[3 * (count - 1 - n)], bgr + 3 * n, 3);
-}
-
-void MakeFrameBackground(const BYTE* bgr, int width, int height, std::vector<BYTE>& background) {
-  size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
-  background.resize(count * 3);
-  for (size_t n = 0; n < count; ++n) {
-    background[3 * n] = bgr[3 * n + 2];
-    background[3 * n + 1] = bgr[3 * n + 1];
-    background[3 * n + 2] = bgr[3 * n];
-  }
-}
-
-void StoreFrame(const std::vector<BYTE>& frame, std::vector<BYTE>& current, std::vector<BYTE>& kept) {
-  if (frame.size() != current.size()) {
-    current = frame;
-    kept = frame;
-  } else if (!frame.empty()) {
-    std::memcpy(current.data(), frame.data(), frame.size());
-  }
-}
-
-void CopyToMotionFrame(const BYTE* rgb, int width, int height, BYTE* motion) {
-  if (width <= 0 || height <= 0) return;
-  for (int y = 0; y < kMotionFrameHeight; ++y) {
-    int sy = static_cast<int>(static_cast<long long>(y) * height / kMotionFrameHeight);
-    const BYTE* row = rgb + static_cast<size_t>(sy) * width * 3;
-    BYTE* out = motion + static_cast<size_t>(y) * kMotionFrameWidth * 3;
-    for (int x = 0; x < kMotionFrameWidth; ++x) {
-      int sx = static_cast<int>(static_cast<long long>(x) * width / kMotionFrameWidth);
-      const BYTE* p = row + 3 * sx;
-      out[3 * x] = p[2];
-      out[3 * x + 1] = p[1];
-      out[3 * x + 2] = p[0];
-    }
-  }
-}
-
-void BlendOnionSkin(BYTE* rgb, const BYTE* kept, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) rgb[i] = static_cast<BYTE>(rgb[i] / 2 + kept[i] / 2);
+  background.resize(count);
+  for (size_t n = 0; n < count; ++n)
+    background[n] = kOpaque | DWORD(bgr[3 * n + 2]) << 16 | DWORD(bgr[3 * n + 1]) << 8 | bgr[3 * n];
 }
 
 namespace {
 
 struct ScreenStep {
-  int lead = 0;       // 0 no key, 1 green, 2 blue
-  bool wide = false;  // the key's products need 32 bits
+  int lead = 0;  // 0 no key, 1 green, 2 blue
   unsigned threshold = 0, percentage = 0;
-  const BYTE* background = nullptr;  // red, green, blue in the frame's order; NULL: magenta
 };
 
-// kLead: 0 no key, 1 green key, 2 blue key (the byte of the lead channel; the other one is 3 - kLead).
-// Channels as T: 16-bit values when the key's products fit 16 bits (a percentage up to 257 and a
-// threshold under 255, which the caller sees to), so that vector code works on twice as many
-// pixels at a time; 32-bit values otherwise, with the product wrapping as ChromakeyFrame's does.
-template <typename T, int kLead, bool kBackground, bool kBlend>
-inline __attribute__((always_inline)) void ScreenPixels(BYTE* s, const BYTE* kept, DWORD* out,
-                                                        int count, const BYTE* background, unsigned threshold,
-                                                        unsigned percentage, unsigned halve) {
-  const T thresholdT = T(threshold), percentageT = T(percentage);
-  const T shift = T(halve);
+// kLead: 0 no key, 1 green key, 2 blue key. Whole pixels are moved, halved and added as 32-bit
+// words (a shift and a mask halve each byte; two halves never carry into the next byte), and
+// the key's products are 32-bit as IsKeyedPixel's are, so vector code takes 8 pixels at a time.
+template <int kLead, bool kBackground>
+inline __attribute__((always_inline)) DWORD KeyPixel(DWORD v, const DWORD* background, int x, unsigned threshold,
+                                                     unsigned percentage) {
+  if constexpr (kLead == 0) return v;
+  const unsigned b = v & 0xFF, g = (v >> 8) & 0xFF, r = (v >> 16) & 0xFF;
+  const unsigned lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
+  const unsigned most = r > other ? r : other;
+  const bool keyed = (lead > threshold) & (most * 100u < percentage * lead);
+  DWORD replacement = kMagenta;
+  if constexpr (kBackground) replacement = background[x];
+  return keyed ? replacement : v;
+}
+
+template <int kLead, bool kBackground, bool kBlend, bool kShade>
+inline __attribute__((always_inline)) void ScreenPixels(DWORD* frame, const DWORD* background, const DWORD* kept,
+                                                        DWORD* screen, int count, unsigned threshold,
+                                                        unsigned percentage) {
   for (int x = 0; x < count; ++x) {
-    T r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
-    if constexpr (kLead != 0) {
-      const T lead = kLead == 1 ? g : b, other = kLead == 1 ? b : g;
-      const T most = r > other ? r : other;
-      const bool keyed = (lead > thresholdT) & (T(most * 100u) < T(percentageT * lead));
-      T kr = 255, kg = 0, kb = 255;
-      if constexpr (kBackground) kr = background[3 * x], kg = background[3 * x + 1], kb = background[3 * x + 2];
-      r = keyed ? kr : r;
-      g = keyed ? kg : g;
-      b = keyed ? kb : b;
-    }
-    s[3 * x] = BYTE(r), s[3 * x + 1] = BYTE(g), s[3 * x + 2] = BYTE(b);
-    if constexpr (kBlend)
-      r = T(r / 2 + kept[3 * x] / 2), g = T(g / 2 + kept[3 * x + 1] / 2), b = T(b / 2 + kept[3 * x + 2] / 2);
-    r = T(r >> shift), g = T(g >> shift), b = T(b >> shift);
-    out[x] = 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | b;
+    DWORD v = KeyPixel<kLead, kBackground>(frame[x], background, x, threshold, percentage);
+    if constexpr (kLead != 0) frame[x] = v;
+    if constexpr (kBlend) v = ((v >> 1) & kHalfMask) + ((kept[x] >> 1) & kHalfMask);
+    if constexpr (kShade) v = (v >> 1) & kHalfMask;
+    screen[x] = v | kOpaque;
   }
 }
 
-template <typename T, int kLead>
-inline __attribute__((always_inline)) void ScreenPixelsFor(BYTE* s, const BYTE* kept, DWORD* out, int count,
-                                                           const BYTE* background, unsigned threshold,
-                                                           unsigned percentage, unsigned halve) {
-  const BYTE* b = background;
-  const unsigned t = threshold, p = percentage;
-  if (b) {
-    if (kept) ScreenPixels<T, kLead, true, true>(s, kept, out, count, b, t, p, halve);
-    else ScreenPixels<T, kLead, true, false>(s, kept, out, count, b, t, p, halve);
+template <int kLead, bool kShade>
+inline __attribute__((always_inline)) void ScreenPixelsFor(DWORD* frame, const DWORD* background,
+                                                           const DWORD* kept, DWORD* screen, int count,
+                                                           const ScreenStep& step) {
+  const unsigned t = step.threshold, p = step.percentage;
+  if (background) {
+    if (kept) ScreenPixels<kLead, true, true, kShade>(frame, background, kept, screen, count, t, p);
+    else ScreenPixels<kLead, true, false, kShade>(frame, background, kept, screen, count, t, p);
   } else {
-    if (kept) ScreenPixels<T, kLead, false, true>(s, kept, out, count, nullptr, t, p, halve);
-    else ScreenPixels<T, kLead, false, false>(s, kept, out, count, nullptr, t, p, halve);
+    if (kept) ScreenPixels<kLead, false, true, kShade>(frame, background, kept, screen, count, t, p);
+    else ScreenPixels<kLead, false, false, kShade>(frame, background, kept, screen, count, t, p);
   }
 }
 
 // One run of pixels of a row, shaded or not: plain loops over the pixels that the compiler
 // turns into vector code; the AVX2 clone runs where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void ScreenRun(BYTE* s, const BYTE* kept, DWORD* out, int count,
-                                                                  size_t first, const ScreenStep& step, bool shade) {
-  const BYTE* background = step.background ? step.background + 3 * first : nullptr;
-  const unsigned halve = shade ? 1 : 0, t = step.threshold, p = step.percentage;
-  const BYTE* b = background;
-  if (step.lead == 0) ScreenPixelsFor<uint16_t, 0>(s, kept, out, count, nullptr, t, p, halve);
-  else if (step.wide && step.lead == 1) ScreenPixelsFor<unsigned, 1>(s, kept, out, count, b, t, p, halve);
-  else if (step.wide) ScreenPixelsFor<unsigned, 2>(s, kept, out, count, b, t, p, halve);
-  else if (step.lead == 1) ScreenPixelsFor<uint16_t, 1>(s, kept, out, count, b, t, p, halve);
-  else ScreenPixelsFor<uint16_t, 2>(s, kept, out, count, b, t, p, halve);
+__attribute__((target_clones("avx2", "default"))) void ScreenRun(DWORD* frame, const DWORD* background,
+                                                                  const DWORD* kept, DWORD* screen, int count,
+                                                                  const ScreenStep& step, bool shade) {
+  if (count <= 0) return;
+  const DWORD* b = step.lead != 0 ? background : nullptr;
+  if (shade) {
+    if (step.lead == 0) ScreenPixelsFor<0, true>(frame, b, kept, screen, count, step);
+    else if (step.lead == 1) ScreenPixelsFor<1, true>(frame, b, kept, screen, count, step);
+    else ScreenPixelsFor<2, true>(frame, b, kept, screen, count, step);
+  } else {
+    if (step.lead == 0) ScreenPixelsFor<0, false>(frame, b, kept, screen, count, step);
+    else if (step.lead == 1) ScreenPixelsFor<1, false>(frame, b, kept, screen, count, step);
+    else ScreenPixelsFor<2, false>(frame, b, kept, screen, count, step);
+  }
+}
+
+// Rows no screen row is made from: only keyed, in place.
+__attribute__((target_clones("avx2", "default"))) void KeyRun(DWORD* frame, const DWORD* background, int count,
+                                                               const ScreenStep& step) {
+  const unsigned t = step.threshold, p = step.percentage;
+  if (step.lead == 1) {
+    if (background) for (int x = 0; x < count; ++x) frame[x] = KeyPixel<1, true>(frame[x], background, x, t, p);
+    else for (int x = 0; x < count; ++x) frame[x] = KeyPixel<1, false>(frame[x], background, x, t, p);
+  } else if (step.lead == 2) {
+    if (background) for (int x = 0; x < count; ++x) frame[x] = KeyPixel<2, true>(frame[x], background, x, t, p);
+    else for (int x = 0; x < count; ++x) frame[x] = KeyPixel<2, false>(frame[x], background, x, t, p);
+  }
 }
 
 }  // namespace
 
-void FrameToScreen32(BYTE* rgb, int width, int height, const ChromakeySettings& key, const BYTE* background,
-                     const BYTE* kept, bool shade, const RECT& keep, DWORD* screen) {
-  if (width <= 0 || height <= 0) return;
+void FrameRowsToScreen(DWORD* frame, int width, int top, int rows, const ChromakeySettings& key,
+                       const DWORD* background, const DWORD* kept, bool shade, const RECT& keep, DWORD* screen) {
+  if (width <= 0 || rows <= 0) return;
   ScreenStep step;
   // A threshold of 255 or more keys no pixel: the frame then takes the unkeyed way.
   step.lead = key.mode == 0 || key.threshold >= 255 ? 0 : key.mode == 1 ? 1 : 2;
-  step.wide = key.percentage > 257;
   step.threshold = key.threshold;
   step.percentage = key.percentage;
-  step.background = background;
-  for (int y = 0; y < height; ++y) {
-    const auto [from, to] = KeptColumns(y, width, shade, keep);
+  if (!screen) {
+    if (step.lead != 0) KeyRun(frame, background, width * rows, step);
+    return;
+  }
+  for (int row = 0; row < rows; ++row) {
+    const auto [from, to] = KeptColumns(top + row, width, shade, keep);
     const int starts[3] = {0, from, to}, ends[3] = {from, to, width};
     for (int part = 0; part < 3; ++part) {
-      const size_t first = static_cast<size_t>(y) * width + starts[part];
-      ScreenRun(rgb + 3 * first, kept ? kept + 3 * first : nullptr, screen + first, ends[part] - starts[part], first,
-                step, part != 1);
+      const size_t first = static_cast<size_t>(row) * width + starts[part];
+      ScreenRun(frame + first, background ? background + first : nullptr, kept ? kept + first : nullptr,
+                screen + first, ends[part] - starts[part], step, part != 1);
+    }
+  }
+}
+
+void CopyToMotionFrame(const DWORD* frame, int width, int height, BYTE* motion) {
+  if (width <= 0 || height <= 0) return;
+  for (int y = 0; y < kMotionFrameHeight; ++y) {
+    int sy = static_cast<int>(static_cast<long long>(y) * height / kMotionFrameHeight);
+    const DWORD* row = frame + static_cast<size_t>(sy) * width;
+    BYTE* out = motion + static_cast<size_t>(y) * kMotionFrameWidth * 3;
+    for (int x = 0; x < kMotionFrameWidth; ++x) {
+      const DWORD p = row[static_cast<long long>(x) * width / kMotionFrameWidth];
+      out[3 * x] = static_cast<BYTE>(p);
+      out[3 * x + 1] = static_cast<BYTE>(p >> 8);
+      out[3 * x + 2] = static_cast<BYTE>(p >> 16);
     }
   }
 }
@@ -245,65 +197,28 @@ RECT ScaleCropRect(const RECT& crop, int width, int height) {
   return out;
 }
 
-void ShadeAndSwap(BYTE* pixels, int width, int height, bool shade, const RECT& keep) {
-  // Each row in three runs (shaded, kept, shaded), so the loops carry no test per pixel.
-  auto swapRun = [](BYTE* p, int count) {
-    for (int x = 0; x < count; ++x, p += 3) std::swap(p[0], p[2]);
-  };
-  auto shadeRun = [](BYTE* p, int count) {
-    for (int x = 0; x < count; ++x, p += 3) {
-      const BYTE red = p[0];
-      p[0] = p[2] / 2;
-      p[1] = p[1] / 2;
-      p[2] = red / 2;
-    }
-  };
-  for (int y = 0; y < height; ++y) {
-    BYTE* row = pixels + static_cast<size_t>(y) * width * 3;
-    const auto [from, to] = KeptColumns(y, width, shade, keep);
-    shadeRun(row, from);
-    swapRun(row + 3 * from, to - from);
-    shadeRun(row + 3 * to, width - to);
-  }
-}
-
-void RotateFrame(const BYTE* pixels, int width, int height, int angle, std::vector<BYTE>& out, int& outWidth,
+void RotateFrame(const DWORD* pixels, int width, int height, int angle, std::vector<DWORD>& out, int& outWidth,
                  int& outHeight) {
-  size_t count = static_cast<size_t>(width) * height;
-  out.resize(count * 3);
-  if (angle == 90 || angle == 270) {
+  size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+  out.resize(count);
+  if (count && (angle == 90 || angle == 270)) {
     outWidth = height;
     outHeight = width;
     for (int r = 0; r < outHeight; ++r) {
-      BYTE* row = &out[static_cast<size_t>(r) * outWidth * 3];
+      DWORD* row = &out[static_cast<size_t>(r) * outWidth];
+      // 90: row r, column c is source column r, row height-1-c; 270: column width-1-r, row c.
+      const int sx = angle == 90 ? r : width - 1 - r;
       for (int c = 0; c < outWidth; ++c) {
-        // 90: row r, column c is source column r, row height-1-c; 270: column width-1-r, row c.
-        int sx = angle == 90 ? r : width - 1 - r;
-        int sy = angle == 90 ? height - 1 - c : c;
-        std::memcpy(row + 3 * c, pixels + (static_cast<size_t>(sy) * width + sx) * 3, 3);
+        const int sy = angle == 90 ? height - 1 - c : c;
+        row[c] = pixels[static_cast<size_t>(sy) * width + sx];
       }
     }
     return;
   }
   outWidth = width;
   outHeight = height;
-  if (angle == 180) {
-    for (size_t n = 0; n < count; ++n) std::memcpy(&out[3 * n], pixels + 3 * (count - 1 - n), 3);
-  } else if (count) {
-    std::memcpy(out.data(), pixels, count * 3);
-  }
-}
-
-int PaddedWidth(int width) { return width % 4 ? width + (4 - width % 4) : width; }
-
-bool PadRows(const BYTE* pixels, int width, int height, std::vector<BYTE>& out) {
-  int padded = PaddedWidth(width);
-  if (padded == width) return false;
-  out.assign(static_cast<size_t>(padded) * height * 3, 0);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&out[static_cast<size_t>(y) * padded * 3], pixels + static_cast<size_t>(y) * width * 3,
-                static_cast<size_t>(width) * 3);
-  return true;
+  if (angle == 180) std::reverse_copy(pixels, pixels + count, out.begin());
+  else if (count) std::memcpy(out.data(), pixels, count * sizeof(DWORD));
 }
 
 SIZE DestinationSize(int width, int height, int scale, int screenWidth, int screenHeight, POINT& offset) {

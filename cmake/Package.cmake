@@ -4,13 +4,15 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavorin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "The Tavorin developers <tavorin@tavorin.org>")
+set(CPACK_PACKAGE_CONTACT "${TAVORIN_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote control for a USB camera, with a photobooth")
+# Lines of at most 79 characters: the package's control file indents each by one.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tavorin shows and sets a compact camera's shooting settings, releases the shutter and\n\
-downloads every photo with its metadata. It offers live view, time-lapse, bracketing, a\n\
-full-screen photobooth with printing and sharing, and a remote-control channel that other\n\
-programs drive through its console client tavorin-test.")
+    "Tavorin shows and sets a compact camera's shooting settings, releases the\n\
+shutter and downloads every photo with its metadata. It offers live view,\n\
+time-lapse, bracketing, a full-screen photobooth with printing and sharing,\n\
+and a remote-control channel that other programs drive through its console\n\
+client tavorin-test.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

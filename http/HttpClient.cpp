@@ -166,6 +166,12 @@ VONAR_CLIENT BOOL VONAR_CLIENT_T::SetFailOnUnreadableFile(BOOL bFail) {
   return previous;
 }
 
+VONAR_CLIENT DWORD VONAR_CLIENT_T::SetRequestTimeout(DWORD dwMilliseconds) {
+  DWORD previous = m_dwRequestTimeout;
+  m_dwRequestTimeout = dwMilliseconds;
+  return previous;
+}
+
 // Headers.
 
 namespace {
@@ -320,7 +326,18 @@ VONAR_CLIENT LPSTR VONAR_CLIENT_T::MakeGetUrl(LPSTR szBuff, LPCSTR szUrl) const 
 }
 
 VONAR_CLIENT HINTERNET VONAR_CLIENT_T::_OpenInternet() const {
-  return HttpTool::OpenInternet(GetUserAgent(), m_dwAccessType, m_szProxyName, m_szProxyBypass, m_dwOpenFlags);
+  HINTERNET hInternet =
+      HttpTool::OpenInternet(GetUserAgent(), m_dwAccessType, m_szProxyName, m_szProxyBypass, m_dwOpenFlags);
+  if (m_dwRequestTimeout) {
+    try {
+      DWORD timeout = m_dwRequestTimeout;
+      HttpTool::SetOption(hInternet, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+    } catch (...) {
+      HttpTool::CloseInternetHandle(hInternet);
+      throw;
+    }
+  }
+  return hInternet;
 }
 
 VONAR_CLIENT HINTERNET VONAR_CLIENT_T::OpenConnection(HINTERNET hInternet, LPCSTR szUrl, LPCSTR szUsrName,

@@ -55,6 +55,11 @@ class CHttpClientT {
   UINT GetAnsiCodePage() const { return m_nAnsiCodePage; }
   BOOL SetFailOnUnreadableFile(BOOL bFail);
   BOOL GetFailOnUnreadableFile() const { return m_bFailOnUnreadableFile; }
+  /// The longest each request may take, from sending it to the last byte of its reply, in
+  /// milliseconds (a reply trickled a byte at a time ends there with last error 12002); 0, the
+  /// start value, keeps WinINet's own. Returns the previous value.
+  DWORD SetRequestTimeout(DWORD dwMilliseconds);
+  DWORD GetRequestTimeout() const { return m_dwRequestTimeout; }
 
   // Request headers (may change during a post context; they affect later requests).
   void AddHeader(LPCSTR szName, LPCSTR szValue);
@@ -141,6 +146,7 @@ class CHttpClientT {
   LPSTR m_szProxyName = nullptr;
   LPSTR m_szProxyBypass = nullptr;
   DWORD m_dwOpenFlags = 0;
+  DWORD m_dwRequestTimeout = 0;
 
   // The post context.
   CHttpPostStat m_objInitialStat;

@@ -110,6 +110,11 @@ HINTERNET CHttpToolA::OpenInternet(LPCSTR szUserAgent, DWORD dwAccessType, LPCST
   return handle;
 }
 
+void CHttpToolA::SetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength) {
+  Require(hInternet, "CHttpToolA::SetOption: hInternet can not be NULL.");
+  if (!::InternetSetOptionA(hInternet, dwOption, lpBuffer, dwBufferLength)) ThrowHttpException(410, GetLastError());
+}
+
 void CHttpToolA::CloseInternetHandle(HINTERNET& hInternet) {
   if (hInternet) ::InternetCloseHandle(hInternet);
   hInternet = nullptr;

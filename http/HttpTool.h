@@ -17,6 +17,8 @@ class CHttpToolA {
 
   static HINTERNET OpenInternet(LPCSTR szUserAgent, DWORD dwAccessType, LPCSTR szProxyName, LPCSTR szProxyBypass,
                                 DWORD dwFlags);
+  /// InternetSetOption on the handle. 410.
+  static void SetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
   /// Closes the handle when it is not null and sets it to null.
   static void CloseInternetHandle(HINTERNET& hInternet);
   static HINTERNET OpenConnection(HINTERNET hInternet, LPCSTR szServerAddr, INTERNET_PORT nPort,

@@ -1,5 +1,6 @@
 #include "ipc/TavorinIPC.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -8,7 +9,10 @@
 #include "ipc/MappedFile.h"
 #include "platform/user/message.h"
 #include "platform/user/window.h"
+#include "platform/win32/error.h"
 #include "platform/win32/filemapping.h"
+#include "platform/win32/handle.h"
+#include "platform/win32/sync.h"
 #include "platform/win32/trace.h"
 
 UINT TavorinIPC::s_nMessage = 0;
@@ -25,13 +29,19 @@ struct ServerWindowList {
   HWND Get(int index) const { return index >= 0 && index < count ? windows[index] : nullptr; }
 };
 
-// The status word is the one field both sides hand over with; the rest follows it.
-int LoadStatus(TavorinIpcBlock* block) {
-  return std::atomic_ref<int32_t>(block->status).load(std::memory_order_acquire);
-}
+// A client that is not woken (a wake lost to a server that only writes) still looks this often.
+const DWORD kLookAgainMs = 20;
+const int kWatchMicroseconds = 60;
 
-void StoreStatus(TavorinIpcBlock* block, int status) {
-  std::atomic_ref<int32_t>(block->status).store(status, std::memory_order_release);
+// The status word is the one field both sides hand over with; the rest follows it.
+std::atomic_ref<int32_t> Status(TavorinIpcBlock* block) { return std::atomic_ref<int32_t>(block->status); }
+
+int LoadStatus(TavorinIpcBlock* block) { return Status(block).load(std::memory_order_acquire); }
+
+// Publishes the status (and all written before it) and wakes the clients waiting on it.
+void PublishStatus(TavorinIpcBlock* block, int status) {
+  Status(block).store(status, std::memory_order_release);
+  WakeByAddressAll(&block->status);
 }
 
 HWND ToHwnd(uint32_t value) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)); }
@@ -48,17 +58,23 @@ bool AnswersCommand(int command, int status) {
   return status != kIpcSaved || command == kIpcRelease;
 }
 
-// Polls the status briefly at first (a reply usually comes within a millisecond), then gently.
+// Waits until the status word satisfies `done`: the server wakes us when it writes the word.
+// Most answers come within tens of microseconds, sooner than a sleeping thread is woken: the
+// word is watched for that long first.
 template <typename Done>
-bool WaitFor(Done done, DWORD timeoutMs) {
-  auto start = std::chrono::steady_clock::now();
-  auto limit = start + std::chrono::milliseconds(timeoutMs);
+bool WaitForStatus(TavorinIpcBlock* block, Done done, DWORD timeoutMs) {
+  const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kWatchMicroseconds);
+  do {
+    if (done(LoadStatus(block))) return true;
+    std::this_thread::yield();
+  } while (std::chrono::steady_clock::now() < watchUntil);
+  const ULONGLONG limit = GetTickCount64() + timeoutMs;
   for (;;) {
-    if (done()) return true;
-    auto now = std::chrono::steady_clock::now();
+    int32_t status = LoadStatus(block);
+    if (done(status)) return true;
+    const ULONGLONG now = GetTickCount64();
     if (now >= limit) return false;
-    std::this_thread::sleep_for(now - start < std::chrono::milliseconds(20) ? std::chrono::microseconds(20)
-                                                                             : std::chrono::milliseconds(2));
+    WaitOnAddress(&block->status, &status, sizeof status, static_cast<DWORD>(std::min<ULONGLONG>(limit - now, kLookAgainMs)));
   }
 }
 
@@ -71,6 +87,11 @@ TavorinIPC::TavorinIPC() {
   }
 }
 
+TavorinIPC::~TavorinIPC() {
+  while (m_nChannelDepth > 0) unlockChannel();
+  if (m_hChannel) CloseHandle(m_hChannel);
+}
+
 void TavorinIPC::Initialise() {
   if (m_pBlock) return;
   TRACE("TavorinIPC::Initialise()\n");
@@ -80,9 +101,17 @@ void TavorinIPC::Initialise() {
 
 void TavorinIPC::flush() { FlushViewOfFile(m_pBlock, kTavorinIpcUsedSize); }
 
+void TavorinIPC::mend() {
+  if (m_pBlock && !RepairViewOfFile(m_pBlock))
+    TRACE("TavorinIPC::mend() - the block's file cannot be mended (%lu)\n", static_cast<unsigned long>(GetLastError()));
+}
+
 int TavorinIPC::readRequest(int* parameter) {
   Initialise();
   if (!m_pBlock) return 0;
+  mend();
+  m_bRequestTextSuspect = m_bLateTextWritten;
+  m_bLateTextWritten = false;
   if (parameter) *parameter = m_pBlock->parameter;
   return m_pBlock->command;
 }
@@ -91,7 +120,7 @@ const char* TavorinIPC::requestString() { return m_pBlock ? m_pBlock->text : nul
 
 bool TavorinIPC::requestText(char (&text)[768]) {
   text[0] = '\0';
-  if (!m_pBlock) return false;
+  if (!m_pBlock || m_bRequestTextSuspect) return false;
   std::memcpy(text, m_pBlock->text, sizeof text);
   bool terminated = std::memchr(text, '\0', sizeof text) != nullptr;
   text[sizeof text - 1] = '\0';
@@ -99,18 +128,51 @@ bool TavorinIPC::requestText(char (&text)[768]) {
 }
 
 void TavorinIPC::setProgress(int percent) {
-  if (m_pBlock) m_pBlock->progress = percent;
+  if (!m_pBlock) return;
+  mend();
+  m_pBlock->progress = percent;
 }
 
 bool TavorinIPC::sendReply(HWND server, int status, const char* text) {
   Initialise();
-  if (!m_pBlock) return false;
+  if (!m_pBlock) return false;  // mended when the request was read, a moment ago
   size_t length = text ? strnlen(text, kTavorinIpcMaxText) : 0;
   std::memset(m_pBlock->text, 0, sizeof m_pBlock->text);
   if (length) std::memcpy(m_pBlock->text, text, length);
   m_pBlock->serverWindow = HandleToDword(server);
-  StoreStatus(m_pBlock, status);
+  PublishStatus(m_pBlock, status);
   return FlushViewOfFile(m_pBlock, kTavorinIpcUsedSize) != FALSE;
+}
+
+bool TavorinIPC::sendFinalReply(HWND server, int pending, int status, const char* text) {
+  Initialise();
+  if (!m_pBlock) return false;
+  mend();
+  // A client that begins a command writes status 0 before anything else of it.
+  if (LoadStatus(m_pBlock) != pending) return false;
+  size_t length = text ? strnlen(text, kTavorinIpcMaxText) : 0;
+  std::memset(m_pBlock->text, 0, sizeof m_pBlock->text);
+  if (length) std::memcpy(m_pBlock->text, text, length);
+  m_pBlock->serverWindow = HandleToDword(server);
+  int32_t expected = pending;
+  if (!Status(m_pBlock).compare_exchange_strong(expected, status, std::memory_order_acq_rel)) {
+    m_bLateTextWritten = true;  // a request began after all, and its text may be ours now
+    return false;
+  }
+  WakeByAddressAll(&m_pBlock->status);
+  return FlushViewOfFile(m_pBlock, kTavorinIpcUsedSize) != FALSE;
+}
+
+bool TavorinIPC::lockChannel(DWORD timeoutMs) {
+  if (!m_hChannel) m_hChannel = CreateMutexA(nullptr, FALSE, kTavorinIpcLockName);
+  if (!m_hChannel) return true;  // no session folder: there is no block either
+  if (WaitForSingleObject(m_hChannel, timeoutMs) != WAIT_OBJECT_0) return false;
+  ++m_nChannelDepth;
+  return true;
+}
+
+void TavorinIPC::unlockChannel() {
+  if (m_nChannelDepth > 0 && ReleaseMutex(m_hChannel)) --m_nChannelDepth;
 }
 
 int TavorinIPC::getProgress() { return m_pBlock ? m_pBlock->progress : 0; }
@@ -135,20 +197,25 @@ BOOL CALLBACK TavorinIPC::collectServerWindow(HWND hWnd, LPARAM list) {
   return TRUE;
 }
 
+void TavorinIPC::beginRequest(int command, int parameter) {
+  Status(m_pBlock).store(0, std::memory_order_seq_cst);
+  m_pBlock->command = command;
+  m_pBlock->parameter = parameter;
+}
+
 int TavorinIPC::findServer(DWORD timeoutMs) {
   Initialise();
   if (!s_nMessage || !m_pBlock) return 0;
-  m_pBlock->command = kIpcStatus;
-  m_pBlock->parameter = 0;
-  StoreStatus(m_pBlock, 0);
+  beginRequest(kIpcStatus, 0);
   flush();
+  auto answered = [](int status) { return AnswersStatusCommand(status); };
 
   // A remembered window that no longer answers (a closed program) sends us searching again.
   if (m_pBlock->serverWindow != kTavorinNoServer) {
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(ToHwnd(m_pBlock->serverWindow), s_nMessage, 0, 0, SMTO_ABORTIFHUNG, 1000, &result))
       m_pBlock->serverWindow = kTavorinNoServer;
-    else if (!WaitFor([this] { return AnswersStatusCommand(LoadStatus(m_pBlock)); }, timeoutMs))
+    else if (!WaitForStatus(m_pBlock, answered, timeoutMs))
       m_pBlock->serverWindow = kTavorinNoServer;
   }
   if (m_pBlock->serverWindow == kTavorinNoServer) {
@@ -163,7 +230,7 @@ int TavorinIPC::findServer(DWORD timeoutMs) {
       }
     }
     if (m_pBlock->serverWindow == kTavorinNoServer) return 0;
-    WaitFor([this] { return AnswersStatusCommand(LoadStatus(m_pBlock)); }, timeoutMs);
+    WaitForStatus(m_pBlock, answered, timeoutMs);
   }
   int status = LoadStatus(m_pBlock);
   return AnswersStatusCommand(status) ? status : kIpcNoAnswer;
@@ -173,7 +240,7 @@ int TavorinIPC::post(DWORD timeoutMs) {
   const int command = m_pBlock->command;
   flush();
   if (!PostMessageA(ToHwnd(m_pBlock->serverWindow), s_nMessage, 0, 0)) return 0;
-  WaitFor([this, command] { return AnswersCommand(command, LoadStatus(m_pBlock)); }, timeoutMs);
+  WaitForStatus(m_pBlock, [command](int status) { return AnswersCommand(command, status); }, timeoutMs);
   int status = LoadStatus(m_pBlock);
   return AnswersCommand(command, status) ? status : kIpcNoAnswer;
 }
@@ -181,9 +248,7 @@ int TavorinIPC::post(DWORD timeoutMs) {
 int TavorinIPC::sendCommand(int command, int parameter, DWORD timeoutMs) {
   Initialise();
   if (!s_nMessage || !m_pBlock || m_pBlock->serverWindow == kTavorinNoServer) return 0;
-  m_pBlock->command = command;
-  m_pBlock->parameter = parameter;
-  StoreStatus(m_pBlock, 0);
+  beginRequest(command, parameter);
   return post(timeoutMs);
 }
 
@@ -192,9 +257,7 @@ int TavorinIPC::sendCommandString(int command, const char* text, DWORD timeoutMs
   if (!s_nMessage || !m_pBlock || m_pBlock->serverWindow == kTavorinNoServer) return 0;
   size_t length = text ? strnlen(text, kTavorinIpcMaxText + 1) : 0;
   if (length > static_cast<size_t>(kTavorinIpcMaxText)) return kIpcRefused;
-  m_pBlock->command = command;
-  m_pBlock->parameter = 0;
-  StoreStatus(m_pBlock, 0);
+  beginRequest(command, 0);
   std::memset(m_pBlock->text, 0, sizeof m_pBlock->text);
   if (length) std::memcpy(m_pBlock->text, text, length);
   return post(timeoutMs);
@@ -202,6 +265,6 @@ int TavorinIPC::sendCommandString(int command, const char* text, DWORD timeoutMs
 
 int TavorinIPC::waitStatusChange(int current, DWORD timeoutMs) {
   if (!m_pBlock) return current;
-  WaitFor([this, current] { return LoadStatus(m_pBlock) != current; }, timeoutMs);
-  return LoadStatus(m_pBlock);
+  auto changed = [current](int status) { return status != current && status != 0; };
+  return WaitForStatus(m_pBlock, changed, timeoutMs) ? LoadStatus(m_pBlock) : current;
 }

@@ -1,10 +1,13 @@
 // The remote-control channel: one shared block, "TavorinFileMapping", and the registered
 // message "WM_MORVANESYS_TAVORIN_IPC". A client writes a command, its parameter or text and
 // status 0, then posts the message to the server's window; the server (the main view) runs
-// the command on its UI thread and writes the reply text, then the status. Other processes
-// write the block at any time, so every field read from it is checked before use, and every
-// client wait ends after a time limit. One conversation at a time: two clients talking at
-// once overwrite each other's commands.
+// the command on its UI thread and writes the reply text, then the status, and wakes the
+// clients waiting on the status word (a client that only polls sees it as well). Other
+// processes write the block at any time, so every field read from it is checked before use,
+// every client wait ends after a time limit, and the server mends the block's file before it
+// reads or writes it. The block carries one conversation at a time: clients of this class take
+// the channel's lock for a whole command (lockChannel); one that does not can still talk while
+// nobody else does.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,8 @@ static_assert(sizeof(TavorinIpcBlock) == 788, "the block layout is shared with o
 
 inline constexpr const char* kTavorinIpcMappingName = "TavorinFileMapping";
 inline constexpr const char* kTavorinIpcMessageName = "WM_MORVANESYS_TAVORIN_IPC";
+// The named mutex clients hold for a whole command.
+inline constexpr const char* kTavorinIpcLockName = "TavorinFileMappingLock";
 inline constexpr DWORD kTavorinIpcMappingSize = 1024;
 inline constexpr DWORD kTavorinIpcUsedSize = sizeof(TavorinIpcBlock);
 inline constexpr uint32_t kTavorinNoServer = 0xFFFF;
@@ -45,25 +50,42 @@ class TavorinIPC {
  public:
   /// Registers the channel's message once per process.
   TavorinIPC();
+  /// Gives the channel back if this endpoint holds it; the block stays mapped.
+  ~TavorinIPC();
+  TavorinIPC(const TavorinIPC&) = delete;
+  TavorinIPC& operator=(const TavorinIPC&) = delete;
 
   /// Maps the shared block on first use; the block stays NULL when that fails.
   void Initialise();
 
-  // Server side.
+  // Server side. Each but sendReply (which answers the request just read) mends the block's
+  // file first: the server owns the block.
   /// The command code (0 without a block); stores the parameter when `parameter` is given.
   int readRequest(int* parameter);
   /// The raw text field, or NULL without a block; it may lack a terminator (see requestText).
   const char* requestString();
   /// Copies the text argument with a forced terminator; false when it fills the whole field
-  /// (longer than 767 bytes) or there is no block.
+  /// (longer than 767 bytes), when a dropped final answer may have written over it, or
+  /// without a block.
   bool requestText(char (&text)[768]);
   void setProgress(int percent);
   /// Writes the text (cut to 767 bytes; emptied when NULL), the server window, then the status
-  /// behind a barrier, so a client that sees the status also sees the text. False without a block.
+  /// behind a barrier, so a client that sees the status also sees the text, and wakes the
+  /// waiting clients. False without a block.
   bool sendReply(HWND server, int status, const char* text);
+  /// The last answer to a command answered `pending` before (a release's 3, a connection's 8),
+  /// written only while the block still holds `pending`: once a client has begun another
+  /// command, the answer is not that client's and is dropped. False when it was dropped.
+  bool sendFinalReply(HWND server, int pending, int status, const char* text);
 
   // Client side. Each returns 0 when the block, the message or the server is missing, or when
   // no answer came within the time limit.
+  /// Takes the channel for one whole command, from writing it to reading its last answer;
+  /// false when another client kept it past `timeoutMs`. Each true is undone by one
+  /// unlockChannel; the thread holding the channel may take it again. Without a lock to take
+  /// (no session folder) it returns true and the command fails on its own.
+  bool lockChannel(DWORD timeoutMs);
+  void unlockChannel();
   int getProgress();
   int getStatus();
   /// Copies the reply text (terminated, at most size-1 bytes); "" without a block.
@@ -74,7 +96,8 @@ class TavorinIPC {
   int sendCommand(int command, int parameter, DWORD timeoutMs);
   /// Sends a command with a text; refused locally (7) when the text exceeds 767 bytes.
   int sendCommandString(int command, const char* text, DWORD timeoutMs);
-  /// Waits until the status differs from `current`; returns the new status, `current` on time-out.
+  /// Waits until the status is neither `current` nor 0 (another client's request being
+  /// written); returns it, or `current` on time-out.
   int waitStatusChange(int current, DWORD timeoutMs);
   /// The enumeration callback that collects windows whose title begins with "Tavorin".
   static BOOL CALLBACK collectServerWindow(HWND hWnd, LPARAM list);
@@ -84,6 +107,16 @@ class TavorinIPC {
  private:
   int post(DWORD timeoutMs);
   void flush();
+  /// Starts a request: status 0 first, so that a late answer of the server never lands in it.
+  void beginRequest(int command, int parameter);
+  /// Mends the block's file (server side only).
+  void mend();
 
   TavorinIpcBlock* m_pBlock = nullptr;
+  HANDLE m_hChannel = nullptr;
+  int m_nChannelDepth = 0;  // lockChannel calls not yet undone (a call may hold the channel for calls it makes)
+  // A final answer was dropped after its text was written: a request begun that moment may
+  // have lost its text to it (told to the next request's requestText).
+  bool m_bLateTextWritten = false;
+  bool m_bRequestTextSuspect = false;
 };

@@ -31,8 +31,9 @@ class FilterGraph;
 #define WM_FULLSCREEN_SHOWSCREEN 2045
 /// A live-view frame waits in the window's buffer.
 #define WM_LIVEVIEW_FRAME 2040
-/// The largest live-view frame taken; larger ones are dropped.
-#define LIVEVIEW_FRAME_MAX 0x8FFF
+/// The largest live-view frame taken, in bytes; larger ones are dropped as camera data we cannot
+/// mean (a 4000 x 3000 frame of fine detail is a few megabytes).
+#define LIVEVIEW_FRAME_MAX 0x2000000
 
 class CFullscreenDlg : public CDialog {
  public:
@@ -58,6 +59,7 @@ class CFullscreenDlg : public CDialog {
   virtual bool IsThumbnailEnabled();
   /// One live-view frame on the SDK's viewfinder thread; the data stays the caller's. A frame of
   /// 1..LIVEVIEW_FRAME_MAX bytes while a screen is up is copied and 2040 posted; others are dropped.
+  /// Frames of any size are shown, decoded at a reduced scale when much larger than the picture.
   virtual void OnLiveViewFrame(const BYTE* jpeg, DWORD size, int rotation);
   virtual void UpdateStatus();
   virtual void DrawCopiesText();
@@ -118,8 +120,9 @@ class CFullscreenDlg : public CDialog {
   CString m_strOverlayPath;
   CString m_strGreenScreenBackground;
 
-  // Live view. The frame buffer is written on the viewfinder thread under LiveViewFrameLock().
-  std::vector<BYTE> m_liveFrame = std::vector<BYTE>(LIVEVIEW_FRAME_MAX);
+  // Live view. The frame buffer is written on the viewfinder thread under LiveViewFrameLock();
+  // it keeps its memory from frame to frame.
+  std::vector<BYTE> m_liveFrame;
   DWORD m_nLiveFrameSize = 0;
   int m_nLiveFrameAngle = 0;
   /// A 2040 is queued: frames coming meanwhile only replace the buffer.
@@ -129,10 +132,10 @@ class CFullscreenDlg : public CDialog {
   int m_nLastSourceWidth = 0;
   /// Where the last live picture went, and its rows (drawn again when the screen is repainted).
   LiveRect m_liveRect;
-  std::vector<BYTE> m_lastLiveRows;
+  std::vector<DWORD> m_lastLiveRows;
   int m_nLastLiveWidth = 0, m_nLastLiveHeight = 0;
   /// The decoded green-screen background, the size of the frames it is keyed into.
-  std::vector<BYTE> m_greenScreenPixels;
+  std::vector<DWORD> m_greenScreenPixels;
   int m_nGreenScreenWidth = 0, m_nGreenScreenHeight = 0;
   CString m_strDecodedBackground;
   LONGLONG m_nBackgroundFileSize = -1, m_nBackgroundFileTime = -1;
@@ -195,6 +198,13 @@ class CFullscreenDlg : public CDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
+  class LiveFrameSink;
+  /// The green-screen background fitted to frames of this size, decoded again when its path,
+  /// its file or the size changed; the pixels when keying is on and they loaded, else NULL.
+  const DWORD* GreenScreenFor(int width, int height, const GreenScreenKey& key);
+  /// The overlay fitted to frames of this size, loaded again when its path, its file or the size
+  /// changed; NULL when there is none.
+  const OverlayPlanes* OverlayFor(int width, int height);
   void DoShowScreen(const CString& path, int withSoundAndMovie);
   /// Decodes the variant into a client-size surface, or draws the fallback texts there.
   void BuildScreenImage();

@@ -3,6 +3,7 @@
 // the green-screen background, overlay, colour mode, placement) up to the screen.
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "photobooth/BoothView.h"
 #include "camera/ViewfinderPixels.h"
@@ -45,11 +46,13 @@ const char* const kPrintingScreens[] = {"/processing.jpg", "/reprinting.jpg", "/
 void CFullscreenDlg::OnLiveViewFrame(const BYTE* jpeg, DWORD size, int rotation) {
   // The view's frame sink paces the viewfinder thread; no second sleep here.
   if (!jpeg || size == 0 || size > LIVEVIEW_FRAME_MAX || !m_bShowingScreen) return;
-  {
+  try {
     std::lock_guard<std::mutex> lock(LiveViewFrameLock());
-    std::memcpy(m_liveFrame.data(), jpeg, size);
+    m_liveFrame.assign(jpeg, jpeg + size);
     m_nLiveFrameSize = size;
     m_nLiveFrameAngle = rotation;
+  } catch (const std::bad_alloc&) {
+    return;  // no memory for a frame this large: it is dropped, the last one stays
   }
   m_bLiveView = true;
   HWND window = m_hWnd;
@@ -150,6 +153,128 @@ void CFullscreenDlg::DrawLiveViewFrame() {
   DrawLiveViewFrame(settings);
 }
 
+const DWORD* CFullscreenDlg::GreenScreenFor(int width, int height, const GreenScreenKey& key) {
+  // Keying starts once the picture on the screen is large enough to show it.
+  if (!key.enable || m_nLiveViewWidth < 101 || m_nLiveViewHeight < 101) return nullptr;
+  LONGLONG fileSize = -1, fileTime = -1;
+  FileStatusOf(m_strGreenScreenBackground, fileSize, fileTime);
+  if (m_strGreenScreenBackground != m_strDecodedBackground || fileSize != m_nBackgroundFileSize ||
+      fileTime != m_nBackgroundFileTime || m_nGreenScreenWidth != width || m_nGreenScreenHeight != height) {
+    m_greenScreenPixels.clear();
+    m_strDecodedBackground = m_strGreenScreenBackground;
+    m_nBackgroundFileSize = fileSize;
+    m_nBackgroundFileTime = fileTime;
+    m_nGreenScreenWidth = width;
+    m_nGreenScreenHeight = height;
+    PipSession background;
+    if (fileSize >= 0 && cLoadImage(background.m_hSession, m_strGreenScreenBackground, 0, 0, 0)) {
+      if (background.GetWidth() != DWORD(width) || background.GetHeight() != DWORD(height))
+        cOpResize(background.m_hSession, width, height, PIP_RESAMPLE_FAST, 0, 0);
+      if (background.GetBitsPerPixel() != 24) cOpIncreaseBitsPerPixel(background.m_hSession, 24);
+      BYTE* bits = nullptr;
+      if (background.GetWidth() == DWORD(width) && background.GetHeight() == DWORD(height) &&
+          cGetBitsPtr(background.m_hSession, &bits) && bits)
+        MakeFrameBackground(bits, width, height, m_greenScreenPixels);
+    }
+  }
+  return m_greenScreenPixels.size() == size_t(width) * height ? m_greenScreenPixels.data() : nullptr;
+}
+
+const OverlayPlanes* CFullscreenDlg::OverlayFor(int width, int height) {
+  // A file that failed stays failed (and silent) until its path, its file or the size changes.
+  LONGLONG overlaySize = -1, overlayTime = -1;
+  FileStatusOf(m_strOverlayPath, overlaySize, overlayTime);
+  if (m_strOverlayPath != m_strLoadedOverlay || overlaySize != m_nOverlayFileSize || overlayTime != m_nOverlayFileTime ||
+      m_nOverlayFitWidth != width || m_nOverlayFitHeight != height) {
+    m_nOverlayFitWidth = width;
+    m_nOverlayFitHeight = height;
+    LoadOverlayImage(m_strOverlayPath);
+  }
+  if (m_strOverlayPath.IsEmpty() || m_overlayPlanes.width != width || m_overlayPlanes.height != height) return nullptr;
+  return &m_overlayPlanes;
+}
+
+// Takes the decoder's rows a strip at a time and puts them through keying, overlay and colour
+// mode while they are in the cache. Only the rows and columns shown are worked on and copied
+// (mirrored when asked) into the picture's rows; turned frames are collected whole and turned
+// first, as the part shown is chosen from the turned frame.
+class CFullscreenDlg::LiveFrameSink : public JpegStripSink {
+ public:
+  LiveFrameSink(CFullscreenDlg& window, const LiveViewSettings& settings, int angle)
+      : m_window(window), m_settings(settings), m_angle(angle), m_turned(angle == 90 || angle == 270) {}
+
+  int ScaleDenominator(int width, int height) override {
+    m_denominator = LiveViewScaleDenominator(width, height, m_angle, m_settings);
+    return m_denominator;
+  }
+
+  bool Start(int width, int height, int& first, int& count) override {
+    m_width = width;
+    m_band = m_settings.cut3to2 ? Band3to2(width, height) : LiveRect{0, 0, width, height};
+    // Background and overlay are fitted to the band the frame is cut to, so that pixel n
+    // always meets pixel n.
+    m_background = m_window.GreenScreenFor(m_band.width, m_band.height, m_settings.key);
+    m_overlay = m_window.OverlayFor(m_band.width, m_band.height);
+    if (m_turned) {
+      m_columns = {0, 0, m_band.width, m_band.height};
+      m_frame.resize(static_cast<size_t>(m_band.width) * m_band.height);
+    } else {
+      m_source = LiveViewSourceRect(m_band.width, m_band.height, m_settings.zoom, m_settings.evfCrop / m_denominator);
+      if (m_source.width <= 0 || m_source.height <= 0) return false;
+      m_columns = m_source;
+      m_rows.resize(static_cast<size_t>(m_source.width) * m_source.height);
+    }
+    first = m_band.y + m_columns.y;
+    count = m_columns.height;
+    return true;
+  }
+
+  void Rows(DWORD* pixels, int first, int count) override {
+    const size_t shown = static_cast<size_t>(m_columns.width);
+    for (int i = 0; i < count; ++i) {
+      const int row = first + i - m_band.y;  // in the band
+      DWORD* in = pixels + static_cast<size_t>(i) * m_width + m_columns.x;
+      const size_t at = static_cast<size_t>(row) * m_band.width + m_columns.x;
+      if (m_background) KeyRows(in, m_background + at, shown, m_settings.key);
+      if (m_overlay) BlendOverlay(in, *m_overlay, at, shown);
+      ApplyColourMode(in, shown, m_settings.colourMode);
+      if (m_turned) std::memcpy(m_frame.data() + at, in, shown * sizeof(DWORD));
+      else CopyRow32(in, m_columns.width, m_settings.mirror, m_rows.data() + (row - m_columns.y) * shown);
+    }
+  }
+
+  /// After the last row: the part of the frame the picture's rows show.
+  bool Finish(LiveRect& source) {
+    if (m_turned) {
+      int width = 0, height = 0;
+      RotateFrame(m_frame.data(), m_band.width, m_band.height, m_angle, m_turnedFrame, width, height);
+      m_source = LiveViewSourceRect(width, height, m_settings.zoom, m_settings.evfCrop / m_denominator);
+      if (!CopyRows32(m_turnedFrame.data(), width, height, m_source, m_settings.mirror, m_rows)) return false;
+    }
+    source = m_source;
+    return true;
+  }
+  /// The picture's rows change places with `rows`.
+  void SwapRows(std::vector<DWORD>& rows) { rows.swap(m_rows); }
+
+ private:
+  CFullscreenDlg& m_window;
+  const LiveViewSettings& m_settings;
+  const int m_angle;
+  const bool m_turned;
+  int m_denominator = 1;
+  int m_width = 0;
+  LiveRect m_band, m_columns, m_source;
+  const DWORD* m_background = nullptr;
+  const OverlayPlanes* m_overlay = nullptr;
+  // The buffers of the last frames (on the UI thread) are reused, not allocated again.
+  static thread_local std::vector<DWORD> m_rows, m_frame, m_turnedFrame;
+};
+
+thread_local std::vector<DWORD> CFullscreenDlg::LiveFrameSink::m_rows;
+thread_local std::vector<DWORD> CFullscreenDlg::LiveFrameSink::m_frame;
+thread_local std::vector<DWORD> CFullscreenDlg::LiveFrameSink::m_turnedFrame;
+
 void CFullscreenDlg::DrawLiveViewFrame(const LiveViewSettings& settings) {
   if (!m_hWnd) return;
   // The frame is copied out so that the viewfinder thread never waits for a frame being drawn.
@@ -161,79 +286,16 @@ void CFullscreenDlg::DrawLiveViewFrame(const LiveViewSettings& settings) {
     jpeg.assign(m_liveFrame.begin(), m_liveFrame.begin() + m_nLiveFrameSize);
     angle = m_nLiveFrameAngle;
   }
-  // Only the rows shown are decoded: with the 3:2 cut, the band.
-  static thread_local std::vector<BYTE> decoded;
-  int width = 0, height = 0;
-  const bool cut = settings.cut3to2;
-  auto pickRows = [cut](int frameWidth, int frameHeight, int& first, int& count) {
-    if (!cut) return;
-    LiveRect band = Band3to2(frameWidth, frameHeight);
-    first = band.y;
-    count = band.height;
-  };
-  if (!DecodeJpegRowsBgr(jpeg.data(), jpeg.size(), kMaxViewfinderSide, pickRows, decoded, width, height)) return;
-  BYTE* pixels = decoded.data();
-  const size_t count = static_cast<size_t>(width) * height;
-
-  // Keying against the background, decoded again only when its path or file changed. It is
-  // fitted to the frame it is keyed into, so that pixel n always meets pixel n.
-  const GreenScreenKey& key = settings.key;
-  if (key.enable && m_nLiveViewWidth >= 101 && m_nLiveViewHeight >= 101) {
-    LONGLONG fileSize = -1, fileTime = -1;
-    FileStatusOf(m_strGreenScreenBackground, fileSize, fileTime);
-    if (m_strGreenScreenBackground != m_strDecodedBackground || fileSize != m_nBackgroundFileSize ||
-        fileTime != m_nBackgroundFileTime || m_nGreenScreenWidth != width || m_nGreenScreenHeight != height) {
-      m_greenScreenPixels.clear();
-      m_strDecodedBackground = m_strGreenScreenBackground;
-      m_nBackgroundFileSize = fileSize;
-      m_nBackgroundFileTime = fileTime;
-      m_nGreenScreenWidth = width;
-      m_nGreenScreenHeight = height;
-      PipSession background;
-      if (fileSize >= 0 && cLoadImage(background.m_hSession, m_strGreenScreenBackground, 0, 0, 0)) {
-        if (background.GetWidth() != DWORD(width) || background.GetHeight() != DWORD(height))
-          cOpResize(background.m_hSession, width, height, PIP_RESAMPLE_FAST, 0, 0);
-        if (background.GetBitsPerPixel() != 24) cOpIncreaseBitsPerPixel(background.m_hSession, 24);
-        BYTE* bits = nullptr;
-        if (background.GetWidth() == DWORD(width) && background.GetHeight() == DWORD(height) &&
-            cGetBitsPtr(background.m_hSession, &bits) && bits)
-          m_greenScreenPixels.assign(bits, bits + count * 3);
-      }
-    }
-    if (m_greenScreenPixels.size() == count * 3) KeyRows(pixels, m_greenScreenPixels.data(), count, key);
-  }
-
-  // The overlay, loaded again when its path, its file or the frame size changed. A file that
-  // failed stays failed (and silent) until one of those changes.
-  LONGLONG overlaySize = -1, overlayTime = -1;
-  FileStatusOf(m_strOverlayPath, overlaySize, overlayTime);
-  if (m_strOverlayPath != m_strLoadedOverlay || overlaySize != m_nOverlayFileSize || overlayTime != m_nOverlayFileTime ||
-      m_nOverlayFitWidth != width || m_nOverlayFitHeight != height) {
-    m_nOverlayFitWidth = width;
-    m_nOverlayFitHeight = height;
-    LoadOverlayImage(m_strOverlayPath);
-  }
-  if (!m_strOverlayPath.IsEmpty() && m_overlayPlanes.width == width && m_overlayPlanes.height == height)
-    BlendOverlay(pixels, m_overlayPlanes, count);
-
-  ApplyColourMode(pixels, count, settings.colourMode);
-
-  // Turned frames are turned before the part shown is chosen.
-  static thread_local std::vector<BYTE> turned;
-  if (angle == 90 || angle == 270) {
-    int turnedWidth = 0, turnedHeight = 0;
-    RotateFrame(pixels, width, height, angle, turned, turnedWidth, turnedHeight);
-    pixels = turned.data();
-    width = turnedWidth;
-    height = turnedHeight;
-  }
-  LiveRect source = LiveViewSourceRect(width, height, settings.zoom, settings.evfCrop);
+  LiveFrameSink sink(*this, settings, angle);
+  LiveRect source;
+  // A frame that does not decode leaves the last picture as it was.
+  if (!DecodeJpegStrips(jpeg.data(), jpeg.size(), kMaxViewfinderSide, sink) || !sink.Finish(source)) return;
   CRect client;
   GetClientRect(&client);
   LiveRect dest = LiveViewDestRect(source.width, source.height, settings.maxHeight, settings.xOffset, settings.yOffset,
                                    client.Width());
-  // 32-bit rows go to the screen as they are; 24-bit ones would be converted on every draw.
-  if (!CopyRows32(pixels, width, height, source, settings.mirror, m_lastLiveRows) || dest.width <= 0) return;
+  if (dest.width <= 0) return;
+  sink.SwapRows(m_lastLiveRows);
   m_nLastLiveWidth = source.width;
   m_nLastLiveHeight = source.height;
 

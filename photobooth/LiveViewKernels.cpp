@@ -13,56 +13,74 @@ LiveRect Band3to2(int width, int height) {
   return {0, (height - band) / 2, width, band};
 }
 
-void KeyRows(BYTE* bgr, const BYTE* background, size_t pixels, const GreenScreenKey& key) {
-  if (!bgr || !background) return;
-  for (size_t i = 0; i < pixels; ++i, bgr += 3, background += 3) {
-    if (IsKeyedPixel(bgr, key)) {
-      bgr[0] = background[0];
-      bgr[1] = background[1];
-      bgr[2] = background[2];
-    }
+int LiveViewScaleDenominator(int width, int height, int angle, const LiveViewSettings& settings) {
+  for (int denominator : {8, 4, 2})
+    if (LiveViewShownPart(width, height, angle, denominator, settings).height >= settings.maxHeight) return denominator;
+  return 1;
+}
+
+namespace {
+
+const DWORD kOpaque = 0xFF000000u;
+
+DWORD Pixel(unsigned red, unsigned green, unsigned blue) { return kOpaque | red << 16 | green << 8 | blue; }
+
+}  // namespace
+
+// Plain loops over whole pixels that the compiler turns into vector code; the AVX2 clones run
+// where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void KeyRows(DWORD* pixels, const DWORD* background,
+                                                                size_t count, const GreenScreenKey& key) {
+  if (!pixels || !background) return;
+  const unsigned threshold = key.threshold, redPercentage = key.redPercentage, thirdPercentage = key.bluePercentage;
+  const unsigned keyShift = key.blueScreen ? 0 : 8, thirdShift = key.blueScreen ? 8 : 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DWORD v = pixels[i];
+    const unsigned k = (v >> keyShift) & 0xFF, third = (v >> thirdShift) & 0xFF, red = (v >> 16) & 0xFF;
+    const bool keyed = (k > threshold) & (red * 256u < k * redPercentage) & (third * 256u < k * thirdPercentage);
+    const DWORD replacement = background[i];  // read for every pixel, so that the choice needs no branch
+    pixels[i] = keyed ? replacement : v;
   }
 }
 
-void BlendOverlay(BYTE* bgr, const OverlayPlanes& overlay, size_t pixels) {
-  if (!bgr || !overlay.IsLoaded()) return;
-  pixels = std::min(pixels, overlay.alpha.size());
-  const BYTE* red = overlay.red.data();
-  const BYTE* green = overlay.green.data();
-  const BYTE* blue = overlay.blue.data();
-  const BYTE* alpha = overlay.alpha.data();
-  for (size_t i = 0; i < pixels; ++i, bgr += 3) {
-    unsigned a = alpha[i];
-    if (a == 0) continue;
-    unsigned rest = 256 - a;
-    bgr[0] = static_cast<BYTE>((blue[i] * a + bgr[0] * rest) >> 8);
-    bgr[1] = static_cast<BYTE>((green[i] * a + bgr[1] * rest) >> 8);
-    bgr[2] = static_cast<BYTE>((red[i] * a + bgr[2] * rest) >> 8);
+__attribute__((target_clones("avx2", "default"))) void BlendOverlay(DWORD* pixels, const OverlayPlanes& overlay,
+                                                                     size_t first, size_t count) {
+  if (!pixels || !overlay.IsLoaded() || first >= overlay.alpha.size()) return;
+  count = std::min(count, overlay.alpha.size() - first);
+  const BYTE* red = overlay.red.data() + first;
+  const BYTE* green = overlay.green.data() + first;
+  const BYTE* blue = overlay.blue.data() + first;
+  const BYTE* alpha = overlay.alpha.data() + first;
+  // Alpha 0 gives (pixel x 256) >> 8, the pixel itself: no test a pixel.
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned a = alpha[i], rest = 256 - a, v = pixels[i];
+    pixels[i] = Pixel((red[i] * a + ((v >> 16) & 0xFF) * rest) >> 8, (green[i] * a + ((v >> 8) & 0xFF) * rest) >> 8,
+                      (blue[i] * a + (v & 0xFF) * rest) >> 8);
   }
 }
 
-void GreyRows(BYTE* bgr, size_t pixels) {
-  if (!bgr) return;
-  for (size_t i = 0; i < pixels; ++i, bgr += 3) {
-    BYTE grey = static_cast<BYTE>((unsigned(bgr[0]) + bgr[1] + bgr[2]) / 3);
-    bgr[0] = bgr[1] = bgr[2] = grey;
+void GreyRows(DWORD* pixels, size_t count) {
+  if (!pixels) return;
+  for (size_t i = 0; i < count; ++i) {
+    const DWORD v = pixels[i];
+    const unsigned grey = ((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3;
+    pixels[i] = Pixel(grey, grey, grey);
   }
 }
 
-void ToneRows(BYTE* bgr, size_t pixels, const BYTE (*table)[3]) {
-  if (!bgr || !table) return;
-  for (size_t i = 0; i < pixels; ++i, bgr += 3) {
-    double luma = 0.212671 * bgr[2] + 0.71516 * bgr[1] + 0.072169 * bgr[0];
+void ToneRows(DWORD* pixels, size_t count, const BYTE (*table)[3]) {
+  if (!pixels || !table) return;
+  for (size_t i = 0; i < count; ++i) {
+    const DWORD v = pixels[i];
+    double luma = 0.212671 * ((v >> 16) & 0xFF) + 0.71516 * ((v >> 8) & 0xFF) + 0.072169 * (v & 0xFF);
     const BYTE* entry = table[static_cast<unsigned>(luma) & 255];
-    bgr[0] = entry[2];
-    bgr[1] = entry[1];
-    bgr[2] = entry[0];
+    pixels[i] = Pixel(entry[0], entry[1], entry[2]);
   }
 }
 
-void ApplyColourMode(BYTE* bgr, size_t pixels, int colourMode) {
-  if (colourMode == 1) GreyRows(bgr, pixels);
-  else if (colourMode == 2) ToneRows(bgr, pixels, g_toningTable);
+void ApplyColourMode(DWORD* pixels, size_t count, int colourMode) {
+  if (colourMode == 1) GreyRows(pixels, count);
+  else if (colourMode == 2) ToneRows(pixels, count, g_toningTable);
 }
 
 LiveRect LiveViewSourceRect(int width, int height, double zoom, int evfCrop) {
@@ -81,6 +99,15 @@ LiveRect LiveViewSourceRect(int width, int height, double zoom, int evfCrop) {
     rect.height -= evfCrop;
   }
   return rect;
+}
+
+LiveRect LiveViewShownPart(int width, int height, int angle, int denominator, const LiveViewSettings& settings) {
+  if (width <= 0 || height <= 0 || denominator <= 0) return {};
+  // The size libjpeg decodes at 1/denominator.
+  const int decodedWidth = (width + denominator - 1) / denominator, decodedHeight = (height + denominator - 1) / denominator;
+  LiveRect band = settings.cut3to2 ? Band3to2(decodedWidth, decodedHeight) : LiveRect{0, 0, decodedWidth, decodedHeight};
+  if (angle == 90 || angle == 270) std::swap(band.width, band.height);
+  return LiveViewSourceRect(band.width, band.height, settings.zoom, settings.evfCrop / denominator);
 }
 
 LiveRect CutToAspect(int width, int height, int aspectWidth, int aspectHeight) {
@@ -108,20 +135,6 @@ LiveRect LiveViewDestRect(int sourceWidth, int sourceHeight, int maxHeight, int 
   return rect;
 }
 
-void MirrorRows(BYTE* bgr, int width, int height, size_t stride) {
-  if (!bgr || width <= 1 || height <= 0) return;
-  if (stride == 0) stride = static_cast<size_t>(width) * 3;
-  for (int y = 0; y < height; ++y) {
-    BYTE* left = bgr + stride * y;
-    BYTE* right = left + static_cast<size_t>(width - 1) * 3;
-    for (; left < right; left += 3, right -= 3) {
-      std::swap(left[0], right[0]);
-      std::swap(left[1], right[1]);
-      std::swap(left[2], right[2]);
-    }
-  }
-}
-
 int DibStride(int width) { return width > 0 ? (width * 3 + 3) & ~3 : 0; }
 
 bool CopyPaddedRows(const BYTE* bgr, int frameWidth, int frameHeight, const LiveRect& rect, std::vector<BYTE>& out) {
@@ -136,33 +149,22 @@ bool CopyPaddedRows(const BYTE* bgr, int frameWidth, int frameHeight, const Live
   return true;
 }
 
-bool CopyRows32(const BYTE* bgr, int frameWidth, int frameHeight, const LiveRect& rect, bool mirror,
-                std::vector<BYTE>& out) {
-  if (!bgr || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.x + rect.width > frameWidth ||
+__attribute__((target_clones("avx2", "default"))) void CopyRow32(const DWORD* in, int count, bool mirror, DWORD* out) {
+  if (mirror) {
+    for (int x = 0; x < count; ++x) out[count - 1 - x] = in[x] | kOpaque;
+  } else {
+    for (int x = 0; x < count; ++x) out[x] = in[x] | kOpaque;
+  }
+}
+
+bool CopyRows32(const DWORD* frame, int frameWidth, int frameHeight, const LiveRect& rect, bool mirror,
+                std::vector<DWORD>& out) {
+  if (!frame || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.x + rect.width > frameWidth ||
       rect.y + rect.height > frameHeight)
     return false;
-  const size_t rowBytes = static_cast<size_t>(rect.width) * 4;
-  out.resize(rowBytes * rect.height);  // no clearing: every byte is written below
-  for (int y = 0; y < rect.height; ++y) {
-    const BYTE* in = bgr + (static_cast<size_t>(rect.y + y) * frameWidth + rect.x) * 3;
-    BYTE* row = out.data() + rowBytes * y;
-    if (mirror) {
-      BYTE* to = row + rowBytes - 4;
-      for (int x = 0; x < rect.width; ++x, in += 3, to -= 4) {
-        to[0] = in[0];
-        to[1] = in[1];
-        to[2] = in[2];
-        to[3] = 0xFF;
-      }
-    } else {
-      BYTE* to = row;
-      for (int x = 0; x < rect.width; ++x, in += 3, to += 4) {
-        to[0] = in[0];
-        to[1] = in[1];
-        to[2] = in[2];
-        to[3] = 0xFF;
-      }
-    }
-  }
+  out.resize(static_cast<size_t>(rect.width) * rect.height);  // no clearing: every pixel is written below
+  for (int y = 0; y < rect.height; ++y)
+    CopyRow32(frame + static_cast<size_t>(rect.y + y) * frameWidth + rect.x, rect.width, mirror,
+              out.data() + static_cast<size_t>(y) * rect.width);
   return true;
 }

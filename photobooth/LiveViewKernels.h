@@ -1,8 +1,8 @@
 // The pixel steps of the booth window's live picture and preview, one free function each.
 //
-// Pixels are 3 bytes in blue-green-red order (a screen bitmap's order), rows top first and
-// without padding unless a function says otherwise. Buffers given together have the same
-// size; nothing here reads outside them or throws.
+// The live picture's pixels are 32-bit (blue, green, red and a fourth byte of 255, a screen
+// bitmap's order), rows top first and without padding; the preview's padded rows are 3 bytes a
+// pixel. Buffers given together have the same size; nothing here reads outside them or throws.
 #pragma once
 
 #include <cstddef>
@@ -41,25 +41,37 @@ struct LiveViewSettings {
 /// whole frame when it is not that wide.
 LiveRect Band3to2(int width, int height);
 
-/// Replaces each keyed pixel (by IsKeyedPixel) by the background pixel at the same place.
-void KeyRows(BYTE* bgr, const BYTE* background, size_t pixels, const GreenScreenKey& key);
-
-/// Each pixel under overlay alpha a > 0 becomes (overlay x a + pixel x (256 - a)) >> 8 per channel.
-void BlendOverlay(BYTE* bgr, const OverlayPlanes& overlay, size_t pixels);
-
-/// Each pixel becomes grey (R + G + B) / 3.
-void GreyRows(BYTE* bgr, size_t pixels);
-
-/// Each pixel becomes the table's colour (red, green, blue) for its luminance
-/// 0.212671 R + 0.71516 G + 0.072169 B, truncated.
-void ToneRows(BYTE* bgr, size_t pixels, const BYTE (*table)[3]);
-
-/// Colour mode 1 greys, 2 tones with the program's toning table, anything else keeps colours.
-void ApplyColourMode(BYTE* bgr, size_t pixels, int colourMode);
-
 /// The part of a width x height frame shown: its centre 1/zoom when zoom is above 1 (sizes
 /// rounded), then `evfCrop` pixels fewer each way (half on each side) where that leaves some.
 LiveRect LiveViewSourceRect(int width, int height, double zoom, int evfCrop);
+
+/// The part of a width x height frame (turned by `angle` when 90 or 270) shown with these
+/// settings: the 3:2 band, then the part LiveViewSourceRect takes, with the crop in pixels of the
+/// frame decoded at 1/denominator.
+LiveRect LiveViewShownPart(int width, int height, int angle, int denominator, const LiveViewSettings& settings);
+
+/// The DCT scale a frame is decoded at: the largest denominator (8, 4, 2) at which the part
+/// shown is still at least settings.maxHeight pixels tall, so that it is only ever made smaller
+/// on the screen; 1 when no smaller decode is.
+int LiveViewScaleDenominator(int width, int height, int angle, const LiveViewSettings& settings);
+
+/// Replaces each keyed pixel (by IsKeyedPixel) by the background pixel at the same place.
+void KeyRows(DWORD* pixels, const DWORD* background, size_t count, const GreenScreenKey& key);
+
+/// Blends the overlay's pixels from pixel `first` on over `count` pixels: each channel becomes
+/// (overlay x a + pixel x (256 - a)) >> 8 for the overlay's alpha a (a = 0 leaves the pixel).
+/// Pixels past the overlay's end are left as they are.
+void BlendOverlay(DWORD* pixels, const OverlayPlanes& overlay, size_t first, size_t count);
+
+/// Each pixel becomes grey (R + G + B) / 3.
+void GreyRows(DWORD* pixels, size_t count);
+
+/// Each pixel becomes the table's colour (red, green, blue) for its luminance
+/// 0.212671 R + 0.71516 G + 0.072169 B, truncated.
+void ToneRows(DWORD* pixels, size_t count, const BYTE (*table)[3]);
+
+/// Colour mode 1 greys, 2 tones with the program's toning table, anything else keeps colours.
+void ApplyColourMode(DWORD* pixels, size_t count, int colourMode);
 
 /// The centre of a width x height picture in the shape aspectWidth : aspectHeight (sizes
 /// rounded); the whole picture when a size is not above 0.
@@ -70,19 +82,18 @@ LiveRect CutToAspect(int width, int height, int aspectWidth, int aspectHeight);
 LiveRect LiveViewDestRect(int sourceWidth, int sourceHeight, int maxHeight, int xOffset, int yOffset,
                           int clientWidth);
 
-/// Reverses every row (left becomes right); rows are `stride` bytes apart (0: width x 3).
-void MirrorRows(BYTE* bgr, int width, int height, size_t stride = 0);
+/// Copies `count` pixels, reversed left to right with `mirror`, with a fourth byte of 255.
+void CopyRow32(const DWORD* in, int count, bool mirror, DWORD* out);
+
+/// Copies the part `rect` of a frame `frameWidth` pixels wide into rows of its width, reversed
+/// left to right with `mirror`. The buffer keeps its memory from frame to frame. False, with
+/// nothing copied, when the part is empty or outside the frame.
+bool CopyRows32(const DWORD* frame, int frameWidth, int frameHeight, const LiveRect& rect, bool mirror,
+                std::vector<DWORD>& out);
 
 /// Bytes in a 24-bit bitmap row of `width` pixels (a multiple of 4).
 int DibStride(int width);
 
-/// Copies the part `rect` of a frame `frameWidth` pixels wide into 32-bit rows (blue, green,
-/// red, 255; a 32-bit bitmap's rows need no padding), reversed left to right with `mirror`.
-/// The buffer keeps its memory from frame to frame. False, with nothing copied, when the part
-/// is empty or outside the frame.
-bool CopyRows32(const BYTE* bgr, int frameWidth, int frameHeight, const LiveRect& rect, bool mirror,
-                std::vector<BYTE>& out);
-
-/// Copies the part `rect` of a frame `frameWidth` pixels wide into rows of DibStride bytes.
-/// False, with nothing copied, when the part is empty or outside the frame.
+/// Copies the part `rect` of a 3-byte frame `frameWidth` pixels wide into rows of DibStride
+/// bytes. False, with nothing copied, when the part is empty or outside the frame.
 bool CopyPaddedRows(const BYTE* bgr, int frameWidth, int frameHeight, const LiveRect& rect, std::vector<BYTE>& out);

@@ -84,21 +84,38 @@ bool PrintPageComposer::LoadPhotoReduced(PipSession& photo, const CString& path,
          photo.GetWidth() && photo.GetHeight();
 }
 
-void PrintPageComposer::Prefetch(const CStringArray& photos) {
+void PrintPageComposer::Prefetch(const CStringArray& photos, bool sizeAhead) {
   // Green-screen copies need whole photos: several at once would hold too much memory.
   if (m_s.greenScreen && m_s.saveGreenscreened) return;
   const size_t jobs = m_prefetched.size();
   if (jobs < 2) return;
-  std::atomic<size_t> next{0};
+  // The overlay is decoded beside the photos, on the same threads, for ComposeOverlay.
+  const CString overlayPath = ImagePath("overlay.png");
+  const bool overlay = Exists(overlayPath);
+  // Job 0 is the overlay when there is one: the largest decode starts first.
+  const size_t first = overlay ? 0 : 1, end = jobs + 1;
+  std::atomic<size_t> next{first};
   auto work = [&] {
-    for (size_t i = next++; i < jobs; i = next++) {
-      Prefetched& job = m_prefetched[i];
+    for (size_t i = next++; i < end; i = next++) {
+      if (i == 0) {
+        auto image = std::make_unique<PipSession>();
+        if (LoadPhoto(*image, overlayPath)) m_overlay = std::move(image);
+        continue;
+      }
+      Prefetched& job = m_prefetched[i - 1];
       job.photo = std::make_unique<PipSession>();
       job.loaded = LoadPhotoReduced(*job.photo, photos[job.number - 1], job.boxWidth, job.boxHeight);
-      if (!job.loaded) job.photo.reset();
+      if (!job.loaded) {
+        job.photo.reset();
+      } else if (sizeAhead && job.boxWidth > 0 && job.boxHeight > 0) {
+        ResizeToCover(*job.photo, job.boxWidth, job.boxHeight);
+        job.sized = true;
+      }
     }
   };
-  unsigned threads = std::min<unsigned>(unsigned(jobs), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  // Four photos at a time, and the overlay beside them.
+  unsigned threads = std::min<unsigned>(unsigned(end - first),
+                                        std::clamp(std::thread::hardware_concurrency(), 1u, overlay ? 5u : 4u));
   std::vector<std::thread> started;
   try {
     for (unsigned t = 1; t < threads; ++t) started.emplace_back(work);
@@ -109,11 +126,17 @@ void PrintPageComposer::Prefetch(const CStringArray& photos) {
   for (std::thread& thread : started) thread.join();
 }
 
+bool PrintPageComposer::SizedStraightAway(bool gif) const {
+  return !gif && !m_s.crop3to2 && !m_s.greenScreen && !Exists(ImagePath("image_overlay.png"));
+}
+
 std::unique_ptr<PipSession> PrintPageComposer::TakePhoto(const CStringArray& photos, int number, int boxWidth,
-                                                         int boxHeight) {
+                                                         int boxHeight, bool* sized) {
+  if (sized) *sized = false;
   for (Prefetched& job : m_prefetched)
     if (job.number == number && job.boxWidth == boxWidth && job.boxHeight == boxHeight && job.loaded) {
       job.loaded = false;
+      if (sized) *sized = job.sized;
       return std::move(job.photo);
     }
   auto photo = std::make_unique<PipSession>();
@@ -121,9 +144,10 @@ std::unique_ptr<PipSession> PrintPageComposer::TakePhoto(const CStringArray& pho
   return photo;
 }
 
-void PrintPageComposer::PlaceCentredInMargins(const char* name) {
-  PipSession image;
-  if (!LoadPhoto(image, ImagePath(name))) return;
+void PrintPageComposer::PlaceCentredInMargins(const char* name, PipSession* loaded) {
+  PipSession own;
+  if (!loaded && !LoadPhoto(own, ImagePath(name))) return;
+  PipSession& image = loaded ? *loaded : own;
   int x = m_s.marginLeft + (m_nPageWidth - Width(image) - m_s.marginLeft - m_s.marginRight) / 2;
   int y = m_s.marginTop + (m_nPageHeight - Height(image) - m_s.marginTop - m_s.marginBottom) / 2;
   m_page.Merge(image, x, y, 255, 0);  // a negative offset cuts that much off the image
@@ -311,7 +335,8 @@ void PrintPageComposer::CustomLayout(const CStringArray& photos, const CMapStrin
     });
     if (!listed) m_prefetched.push_back({box.image, bw, bh, nullptr, false});
   }
-  Prefetch(photos);
+  // Photos that nothing treats before their sizing are sized on the decoding threads.
+  Prefetch(photos, SizedStraightAway(gif != nullptr));
   for (int i = 0; i < kLayoutBoxCount; ++i) {
     const PhotoboothCustomLayoutBox& box = m_s.boxes[i];
     if (drawn[i] || box.image <= 0) continue;
@@ -331,19 +356,24 @@ void PrintPageComposer::CustomLayout(const CStringArray& photos, const CMapStrin
       if (bw <= 0 || bh <= 0 || !RenderQrCode(taken.get(), bw, bh, text, m_s.qrLevel)) continue;
     } else {
       CString path = photos[box.image - 1];
-      taken = TakePhoto(photos, box.image, bw, bh);
+      bool sized = false;
+      taken = TakePhoto(photos, box.image, bw, bh, &sized);
       if (!taken) continue;
       PipSession& photo = *taken;
-      TreatBeforeSizing(photo, box.image, path);
-      if (gif && !(*gif)[size_t(box.image - 1)]) {
-        int turn = m_s.orientation == 1 ? 2700 : m_s.orientation == 2 ? 900 : m_s.orientation == 3 ? 1800 : 0;
-        PipSession turned(photo);
-        if (turn) turned.Rotate(turn, false);
-        (*gif)[size_t(box.image - 1)].reset(turned.CreateGdiplusBitmap());
+      if (sized) {
+        TreatAfterSizing(photo);
+      } else {
+        TreatBeforeSizing(photo, box.image, path);
+        if (gif && !(*gif)[size_t(box.image - 1)]) {
+          int turn = m_s.orientation == 1 ? 2700 : m_s.orientation == 2 ? 900 : m_s.orientation == 3 ? 1800 : 0;
+          PipSession turned(photo);
+          if (turn) turned.Rotate(turn, false);
+          (*gif)[size_t(box.image - 1)].reset(turned.CreateGdiplusBitmap());
+        }
+        if (!DeriveBoxSize(Width(photo), Height(photo), bw, bh)) continue;
+        ResizeToCover(photo, bw, bh);
+        TreatAfterSizing(photo);
       }
-      if (!DeriveBoxSize(Width(photo), Height(photo), bw, bh)) continue;
-      ResizeToCover(photo, bw, bh);
-      TreatAfterSizing(photo);
     }
     PipSession& image = *taken;
     // Boxes of the same photo, size and turn share the prepared image.
@@ -369,7 +399,10 @@ void PrintPageComposer::CustomLayout(const CStringArray& photos, const CMapStrin
   }
 }
 
-void PrintPageComposer::ComposeOverlay() { PlaceCentredInMargins("overlay.png"); }
+void PrintPageComposer::ComposeOverlay() {
+  std::unique_ptr<PipSession> overlay = std::move(m_overlay);  // decoded beside the photos, if it was
+  PlaceCentredInMargins("overlay.png", overlay.get());
+}
 
 void PrintPageComposer::DrawCaptions(bool messagePass, const CMapStringToString& tokens) {
   HDC dc = cGetImageDC(m_page.m_hSession);

@@ -80,20 +80,28 @@ class PrintPageComposer {
     int boxWidth = 0, boxHeight = 0;
     std::unique_ptr<PipSession> photo;  // empty when the load failed or it was taken
     bool loaded = false;
+    bool sized = false;  // already resized to cover its box and cut to it
   };
 
   bool LoadPhoto(PipSession& photo, const CString& path);
   /// Loads a JPEG at the smallest DCT scale that still covers the box (and the GIF width).
   bool LoadPhotoReduced(PipSession& photo, const CString& path, int boxWidth, int boxHeight);
-  /// Decodes the listed photos for their boxes on a few threads at once.
-  void Prefetch(const CStringArray& photos);
+  /// Decodes the listed photos for their boxes on a few threads at once, with the overlay; a
+  /// photo is sized for its box there too when `sizeAhead` (nothing treats it before sizing).
+  void Prefetch(const CStringArray& photos, bool sizeAhead = false);
+  /// Whether a photo goes from its decoding straight to its sizing: no crop, green screen or
+  /// photo overlay before, and no GIF frame taken of it.
+  bool SizedStraightAway(bool gif) const;
   /// The photo for the box: decoded ahead when it was, else loaded now; NULL when it fails.
-  std::unique_ptr<PipSession> TakePhoto(const CStringArray& photos, int number, int boxWidth, int boxHeight);
+  /// `sized` says whether it was sized for the box ahead.
+  std::unique_ptr<PipSession> TakePhoto(const CStringArray& photos, int number, int boxWidth, int boxHeight,
+                                        bool* sized = nullptr);
   void TreatBeforeSizing(PipSession& photo, int number, const CString& path);
   void TreatAfterSizing(PipSession& photo);
   void SaveGreenscreenCopy(const PipSession& photo, const CString& path);
   void ResizeToCover(PipSession& photo, int width, int height);
-  void PlaceCentredInMargins(const char* name);
+  /// The image of that name (or the one already loaded) centred in the margins.
+  void PlaceCentredInMargins(const char* name, PipSession* loaded = nullptr);
   void GridLayout(const CStringArray& photos, double angle, std::vector<std::unique_ptr<Gdiplus::Bitmap>>* gif);
   bool HasPlacedBox() const;
   void CustomLayout(const CStringArray& photos, const CMapStringToString& tokens,
@@ -107,6 +115,7 @@ class PrintPageComposer {
   const PrintPageHooks& m_hooks;
   int m_nPageWidth, m_nPageHeight;
   std::vector<Prefetched> m_prefetched;
+  std::unique_ptr<PipSession> m_overlay;  // "overlay.png", decoded beside the photos
 };
 
 /// Size covering width x height with the photo's aspect (the grid's crop-to-fit rule).

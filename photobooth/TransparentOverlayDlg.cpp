@@ -18,7 +18,8 @@ CTransparentOverlayDlg::CTransparentOverlayDlg(CWnd* parent) : CDialog(IDD_TRANS
 BOOL CTransparentOverlayDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText("Photobooth Countdown Overlay Window");
-  ModifyStyleEx(0, WS_EX_LAYERED);
+  // It only shows the countdown: the keyboard stays with the booth under it.
+  ModifyStyleEx(0, WS_EX_LAYERED | WS_EX_NOACTIVATE);
   SetLayeredWindowAttributes(kColorKey, 0, LWA_COLORKEY);
   ShowWindow(SW_SHOWMAXIMIZED);
   ShowWindow(SW_HIDE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/mfc/colordialog.h"
@@ -119,6 +120,20 @@ void CopyApplicationPrinter(HGLOBAL* devMode, HGLOBAL* devNames) {
   *devMode = CopyBlock(app->m_hDevMode);
   *devNames = CopyBlock(app->m_hDevNames);
   if (app->m_pPrinterLock) LeaveCriticalSection(app->m_pPrinterLock);
+}
+
+// The keys a text field uses itself, select all and the caret's moves, stay with the field that
+// has the keyboard: Ctrl+A there selects the typed number, not every box of the layout.
+bool IsTextFieldKey(const MSG& msg) {
+  char name[8] = "";
+  if (::GetClassNameA(msg.hwnd, name, sizeof(name)) <= 0 || strcasecmp(name, "edit") != 0) return false;
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0, alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  switch (msg.wParam) {
+    case 'A': return control && !alt;
+    case VK_LEFT:
+    case VK_RIGHT: return !alt;
+    default: return false;
+  }
 }
 
 CString FormatAngle(double angle) {
@@ -664,7 +679,7 @@ BOOL CPhotoboothCustomLayoutDlg::PreTranslateMessage(MSG* msg) {
     }
   }
   // Auto-repeated key-downs pass too, so a held arrow keeps nudging.
-  if (msg->message == WM_KEYDOWN && !(msg->lParam & 0x4000) && m_hAccelerators &&
+  if (msg->message == WM_KEYDOWN && !(msg->lParam & 0x4000) && m_hAccelerators && !IsTextFieldKey(*msg) &&
       TranslateAccelerator(m_hWnd, m_hAccelerators, msg))
     return TRUE;
   return CDialog::PreTranslateMessage(msg);

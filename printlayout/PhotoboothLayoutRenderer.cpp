@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -93,6 +96,8 @@ void PhotoboothLayoutRenderer::DropBackground() { FreeImage(m_background); }
 void PhotoboothLayoutRenderer::DropOverlay() {
   delete m_pOverlay;
   m_pOverlay = nullptr;
+  delete m_pScaledOverlay;
+  m_pScaledOverlay = nullptr;
   m_bOverlayTried = false;
 }
 
@@ -103,8 +108,20 @@ void PhotoboothLayoutRenderer::DropLayerCaches() {
   DropOverlay();
 }
 
-void PhotoboothLayoutRenderer::MakeScaledImage(HDC dc, const char* file, ScaledImage& image) {
-  if (image.bitmap) return;
+POINT PhotoboothLayoutRenderer::BackgroundPlace(int fullWidth, int fullHeight) const {
+  const int L = m_model.leftMargin, T = m_model.topMargin, R = m_model.rightMargin, B = m_model.bottomMargin;
+  const int x = L + (m_model.pageWidth - R - L - ToPrinter(fullWidth)) / 2;
+  const int y = T + (m_model.pageHeight - B - T - ToPrinter(fullHeight)) / 2;
+  return POINT{ToPreview(x), ToPreview(y)};
+}
+
+void PhotoboothLayoutRenderer::MakeScaledImage(HDC dc, const char* file, ScaledImage& image, bool background) {
+  if (image.bitmap) {
+    if (!background) return;
+    const POINT place = BackgroundPlace(image.fullWidth, image.fullHeight);
+    if (place.x == image.place.x && place.y == image.place.y) return;
+    FreeImage(image);  // the margins moved it: another part shows
+  }
   const CString path = m_strImagesFolder + "/" + file;
   if (!PathFileExistsA(path)) return;
   DWORD w = 0, h = 0;
@@ -118,17 +135,27 @@ void PhotoboothLayoutRenderer::MakeScaledImage(HDC dc, const char* file, ScaledI
   } else {
     ++scaledWidth;
   }
-  // Decoded at a reduced scale when the preview needs no more.
+  // The part to keep: all of it, or of the background what lies on the page.
+  int left = 0, top = 0, right = scaledWidth, bottom = scaledHeight;
+  POINT place{0, 0};
+  if (background) {
+    place = BackgroundPlace(scaledWidth, scaledHeight);
+    left = std::max(0, -static_cast<int>(place.x));
+    top = std::max(0, -static_cast<int>(place.y));
+    right = std::min(scaledWidth, m_nPreviewWidth - static_cast<int>(place.x));
+    bottom = std::min(scaledHeight, m_nPreviewHeight - static_cast<int>(place.y));
+    if (right <= left || bottom <= top) return;
+  }
+  const int partWidth = right - left, partHeight = bottom - top;
+  // Decoded at a reduced scale when the preview needs no more, and of a large photo only the
+  // rows and columns of the part.
   PipSession session;
-  if (!cLoadThumbnail(session.m_hSession, path, std::max<int>(scaledWidth, 1), std::max<int>(scaledHeight, 1))) return;
-  if ((session.GetWidth() != static_cast<DWORD>(scaledWidth) || session.GetHeight() != static_cast<DWORD>(scaledHeight)) &&
-      !cOpResize(session.m_hSession, scaledWidth, scaledHeight, 3, 1, 0))
-    return;
+  if (!cLoadScaledPart(session.m_hSession, path, scaledWidth, scaledHeight, left, top, partWidth, partHeight)) return;
   // The scaled pixels go straight into a 32-bit top-down DIB: no drawing, no conversion.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = scaledWidth;
-  info.bmiHeader.biHeight = -scaledHeight;
+  info.bmiHeader.biWidth = partWidth;
+  info.bmiHeader.biHeight = -partHeight;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -137,19 +164,24 @@ void PhotoboothLayoutRenderer::MakeScaledImage(HDC dc, const char* file, ScaledI
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return;
   if (bits && cGetBitsPtr(session.m_hSession, &source) && source && session.GetBitsPerPixel() == 24) {
-    for (int y = 0; y < scaledHeight; ++y) {
-      const BYTE* from = source + static_cast<size_t>(y) * scaledWidth * 3;
-      BYTE* to = static_cast<BYTE*>(bits) + static_cast<size_t>(y) * scaledWidth * 4;
-      for (int x = 0; x < scaledWidth; ++x, from += 3, to += 4) to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+    for (int y = 0; y < partHeight; ++y) {
+      const BYTE* from = source + static_cast<size_t>(y) * partWidth * 3;
+      BYTE* to = static_cast<BYTE*>(bits) + static_cast<size_t>(y) * partWidth * 4;
+      for (int x = 0; x < partWidth; ++x, from += 3, to += 4) to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
     }
     GdiFlush();
   } else {
     BitmapDC target(dc, bitmap);
-    cDrawImage(session.m_hSession, target.Get(), 0, 0, scaledWidth - 1, scaledHeight - 1, 0, 0, 0, 1);
+    cDrawImage(session.m_hSession, target.Get(), 0, 0, partWidth - 1, partHeight - 1, 0, 0, 0, 1);
   }
   image.bitmap = bitmap;
-  image.width = scaledWidth;
-  image.height = scaledHeight;
+  image.width = partWidth;
+  image.height = partHeight;
+  image.fullWidth = scaledWidth;
+  image.fullHeight = scaledHeight;
+  image.left = left;
+  image.top = top;
+  image.place = place;
 }
 
 void PhotoboothLayoutRenderer::DrawLayout(HDC dc, int clientWidth, int clientHeight, int controlsRight, int undoTag) {
@@ -183,9 +215,19 @@ void PhotoboothLayoutRenderer::DrawLayout(HDC dc, int clientWidth, int clientHei
 
   // 2. Caches.
   if (s_show.background) {
-    MakeScaledImage(dc, "background.jpg", m_background);
+    // The overlay, when it is still to be read, is read meanwhile on a thread of its own.
+    std::thread overlay;
+    if (s_show.overlay && !m_pOverlay && !m_bOverlayTried) {
+      try {
+        overlay = std::thread([this] { LoadOverlay(); });
+      } catch (const std::system_error&) {
+        // It is read when drawn.
+      }
+    }
+    MakeScaledImage(dc, "background.jpg", m_background, true);
     MakeScaledImage(dc, "header.jpg", m_header);
     MakeScaledImage(dc, "footer.jpg", m_footer);
+    if (overlay.joinable()) overlay.join();
   }
   if (!m_hPreview) {
     m_hPreview = CreateCompatibleBitmap(dc, W, H);
@@ -207,10 +249,9 @@ void PhotoboothLayoutRenderer::DrawLayout(HDC dc, int clientWidth, int clientHei
   // 4, 5. Background centred on the printable area; header and footer on the page's edges.
   if (s_show.background) {
     if (m_background.bitmap) {
-      const int x = L + (pageWidth - R - L - ToPrinter(m_background.width)) / 2;
-      const int y = T + (pageHeight - B - T - ToPrinter(m_background.height)) / 2;
       BitmapDC source(memory, m_background.bitmap);
-      BitBlt(memory, ToPreview(x), ToPreview(y), m_background.width, m_background.height, source.Get(), 0, 0, SRCCOPY);
+      BitBlt(memory, m_background.place.x + m_background.left, m_background.place.y + m_background.top,
+             m_background.width, m_background.height, source.Get(), 0, 0, SRCCOPY);
     }
     if (m_header.bitmap) {
       BitmapDC source(memory, m_header.bitmap);
@@ -308,27 +349,47 @@ void PhotoboothLayoutRenderer::DrawBoxes(HDC dc) {
   SelectObject(dc, oldPen);
 }
 
-void PhotoboothLayoutRenderer::DrawOverlay(HDC dc) {
-  if (!m_pOverlay && !m_bOverlayTried) {
-    m_bOverlayTried = true;
-    const CString path = m_strImagesFolder + "/overlay.png";
-    if (PathFileExistsA(path)) {
-      WCHAR wide[4096] = {};
-      if (MultiByteToWideChar(CP_ACP, 0, path, -1, reinterpret_cast<LPWSTR>(wide), 4095) > 0) {
-        m_pOverlay = Gdiplus::Bitmap::FromFile(wide);
-        if (m_pOverlay && (m_pOverlay->GetLastStatus() != Gdiplus::Ok || !m_pOverlay->GetWidth())) DropOverlay();
-        m_bOverlayTried = true;
-      }
-    }
+void PhotoboothLayoutRenderer::LoadOverlay() {
+  if (m_pOverlay || m_bOverlayTried) return;
+  m_bOverlayTried = true;
+  const CString path = m_strImagesFolder + "/overlay.png";
+  if (!PathFileExistsA(path)) return;
+  WCHAR wide[4096] = {};
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, reinterpret_cast<LPWSTR>(wide), 4095) <= 0) return;
+  m_pOverlay = Gdiplus::Bitmap::FromFile(wide);
+  if (m_pOverlay && (m_pOverlay->GetLastStatus() != Gdiplus::Ok || !m_pOverlay->GetWidth())) {
+    delete m_pOverlay;
+    m_pOverlay = nullptr;
   }
+}
+
+void PhotoboothLayoutRenderer::DrawOverlay(HDC dc) {
+  LoadOverlay();
   if (!m_pOverlay) return;
   const int width = static_cast<int>(m_pOverlay->GetWidth()), height = static_cast<int>(m_pOverlay->GetHeight());
   const int x = m_model.leftMargin + (m_model.pageWidth - m_model.rightMargin - m_model.leftMargin - width) / 2;
   const int y = m_model.topMargin + (m_model.pageHeight - m_model.bottomMargin - m_model.topMargin - height) / 2;
+  const int scaledWidth = ToPreview(width), scaledHeight = ToPreview(height);
+  if (scaledWidth <= 0 || scaledHeight <= 0) return;
+  // Scaled once for the preview's size: a redraw while dragging only lays it over the page.
+  if (!m_pScaledOverlay || static_cast<int>(m_pScaledOverlay->GetWidth()) != scaledWidth ||
+      static_cast<int>(m_pScaledOverlay->GetHeight()) != scaledHeight) {
+    delete m_pScaledOverlay;
+    m_pScaledOverlay = new (std::nothrow) Gdiplus::Bitmap(scaledWidth, scaledHeight, Gdiplus::PixelFormat32bppARGB);
+    if (m_pScaledOverlay && m_pScaledOverlay->GetLastStatus() == Gdiplus::Ok) {
+      Gdiplus::Graphics scaler(m_pScaledOverlay);
+      scaler.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+      scaler.DrawImage(m_pOverlay, Gdiplus::Rect(0, 0, scaledWidth, scaledHeight), 0, 0, width, height,
+                       Gdiplus::UnitPixel);
+    }
+  }
   Gdiplus::Graphics graphics(dc);
   graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-  graphics.DrawImage(m_pOverlay, Gdiplus::Rect(ToPreview(x), ToPreview(y), ToPreview(width), ToPreview(height)), 0, 0,
-                     width, height, Gdiplus::UnitPixel);
+  if (m_pScaledOverlay && m_pScaledOverlay->GetLastStatus() == Gdiplus::Ok)
+    graphics.DrawImage(m_pScaledOverlay, ToPreview(x), ToPreview(y));
+  else
+    graphics.DrawImage(m_pOverlay, Gdiplus::Rect(ToPreview(x), ToPreview(y), scaledWidth, scaledHeight), 0, 0, width,
+                       height, Gdiplus::UnitPixel);
 }
 
 void PhotoboothLayoutRenderer::DrawCaptions(HDC dc) {

@@ -71,16 +71,28 @@ class PhotoboothLayoutRenderer {
   LayoutBoxOutline m_captionOutlines[kLayoutCaptionCount];
 
  private:
+  /// A picture at the preview's scale, of which the part the page shows is kept.
   struct ScaledImage {
     HBITMAP bitmap = nullptr;
-    int width = 0;
+    int width = 0;  // of the part kept
     int height = 0;
+    int fullWidth = 0;  // of the whole picture at the preview's scale
+    int fullHeight = 0;
+    int left = 0;  // where the part lies in the whole
+    int top = 0;
+    POINT place{0, 0};  // where the whole picture stood in the preview when the part was made
   };
   int ToPreview(int value) const;
   int ToPrinter(int value) const;
-  void MakeScaledImage(HDC dc, const char* file, ScaledImage& image);
+  /// Where the background picture of that size stands in the preview: centred between the margins.
+  POINT BackgroundPlace(int fullWidth, int fullHeight) const;
+  /// Scales the picture once and keeps it; for the background only the part inside the page,
+  /// made again when the margins move the picture.
+  void MakeScaledImage(HDC dc, const char* file, ScaledImage& image, bool background = false);
   void FreeImage(ScaledImage& image);
   void DrawBoxes(HDC dc);
+  /// Reads overlay.png once (until the overlay is dropped); it may run on another thread.
+  void LoadOverlay();
   void DrawOverlay(HDC dc);
   void DrawCaptions(HDC dc);
   void DrawSelection(HDC dc);
@@ -95,5 +107,6 @@ class PhotoboothLayoutRenderer {
   ScaledImage m_header;
   ScaledImage m_footer;
   Gdiplus::Bitmap* m_pOverlay = nullptr;
+  Gdiplus::Bitmap* m_pScaledOverlay = nullptr;  // at the preview's scale
   bool m_bOverlayTried = false;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,7 +63,12 @@ BOOL ParseLocaleNumber(const char* text, double& result) {
   return TRUE;
 }
 
-CString DefaultPhotoDirectory() { return CString(GetHomeFolder() + "/Photos"); }
+CString DefaultPhotoDirectory() {
+  char pictures[MAX_PATH] = {};
+  if (SHGetFolderPathA(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, pictures) != S_OK)
+    std::snprintf(pictures, sizeof pictures, "%s/Pictures", GetHomeFolder().c_str());
+  return CString(pictures) + "/Tavorin";
+}
 
 LOGFONTA MakeDefaultMessageFont() {
   LOGFONTA font{};

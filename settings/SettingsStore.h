@@ -101,7 +101,7 @@ extern const char kDefaultEmailHtml[];
 extern const char kMakerWebSite[];
 CString DefaultPhotoboothImageDir();
 
-/// Where photos go by default: the home folder's "Photos".
+/// Where photos go by default: "Tavorin" in the user's pictures folder.
 CString DefaultPhotoDirectory();
 /// The 60-byte LOGFONT of a 28-point "Arial" font for the screen.
 LOGFONTA MakeDefaultMessageFont();

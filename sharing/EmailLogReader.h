@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
@@ -20,6 +21,7 @@ struct LoggedEmail {
 bool ParseEmailLogLine(const char* line, size_t length, LoggedEmail& email);
 
 /// The unsent e-mails of a log's text, in log order.
+std::vector<LoggedEmail> FindUnsentEmails(std::string_view logText);
 std::vector<LoggedEmail> FindUnsentEmails(const std::string& logText);
 /// The same for a log file; a missing or unreadable file gives an empty list.
 std::vector<LoggedEmail> ReadUnsentEmails(const char* path);

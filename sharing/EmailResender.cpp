@@ -23,9 +23,12 @@ void EmailResender::AddLine(const CString& text, bool extend) {
   if (onLinesChanged) onLinesChanged();
 }
 
-std::vector<CString> EmailResender::Lines() const {
+std::vector<CString> EmailResender::Lines() const { return LinesFrom(0); }
+
+std::vector<CString> EmailResender::LinesFrom(size_t first) const {
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_lines;
+  if (first >= m_lines.size()) return {};
+  return std::vector<CString>(m_lines.begin() + static_cast<std::ptrdiff_t>(first), m_lines.end());
 }
 
 void EmailResender::Cancel() {

@@ -31,6 +31,8 @@ class EmailResender {
   bool IsCancelled() const;
 
   std::vector<CString> Lines() const;
+  /// The lines from that index on (the window adds only what it has not shown).
+  std::vector<CString> LinesFrom(size_t first) const;
   int SentCount() const { return m_sent; }
   /// Called on the worker after each change of the lines.
   std::function<void()> onLinesChanged;

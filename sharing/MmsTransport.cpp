@@ -29,6 +29,7 @@ const char kDefaultTwilioBaseUrl[] = "https://api.twilio.com/2010-04-01/Accounts
 namespace {
 
 const char kUserAgent[] = "Morvane Systems User Agent v1.0";
+const char kNoImageAddress[] = "Error, server returned no image address";
 // Replies of the three services are short; more is not read.
 constexpr size_t kMaxReply = 64 * 1024;
 
@@ -94,9 +95,10 @@ void GifSize(const char* path, int& width, int& height) {
   std::fclose(file);
 }
 
-void Configure(CHttpClientA& client) {
+void Configure(CHttpClientA& client, DWORD timeoutMs) {
   client.SetSessionOptions(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   client.SetUseUtf8(TRUE);
+  client.SetRequestTimeout(timeoutMs);
 }
 
 CString HttpErrorText(const httpclientexceptionA& error) {
@@ -147,12 +149,12 @@ CString Base64Encode(const std::string& bytes) {
   return out.c_str();
 }
 
-CString ShortenUrl(const char* base, const char* longUrl) {
+CString ShortenUrl(const char* base, const char* longUrl, DWORD timeoutMs) {
   CString shortened = longUrl;
   if (!base || !*base) return shortened;
   try {
     CHttpClientA client;
-    Configure(client);
+    Configure(client, timeoutMs);
     client.AddParam("url", longUrl);
     std::unique_ptr<CHttpClientA::CHttpResponse> response(client.RequestGet(CString(base) + "/api-create.php"));
     if (response && response->GetStatus() == 200) {
@@ -216,7 +218,7 @@ MmsResult MmsTransport::Send(const CString& recipient, const CString& file) {
     } else {
       CString url = UploadImage(file);
       if (url.IsEmpty()) {
-        if (m_strMessage.IsEmpty()) m_strMessage = "Error, server returned no image address";
+        if (m_strMessage.IsEmpty()) m_strMessage = kNoImageAddress;
       } else if (m_settings.messageType != 0) {
         SendTwilioMessage(m_strNumber, url, false);
       } else if (SendTwilioMessage(m_strNumber, url, true) == 21621) {
@@ -286,7 +288,7 @@ CString MmsTransport::UploadImage(const CString& file) {
     CString size;
     size.Format("%lld", FileSize(file));
     CHttpClientA client;
-    Configure(client);
+    Configure(client, requestTimeoutMs);
     client.AddParam("size", size);
     client.AddParam("name", UploadName());
     std::unique_ptr<CHttpClientA::CHttpResponse> response(client.RequestPost(page));
@@ -301,7 +303,9 @@ CString MmsTransport::UploadImage(const CString& file) {
     } else if (StartsWith(reply, "AUTH:")) {
       CString token = Trimmed(reply.substr(5));
       CHttpClientA upload;
-      Configure(upload);
+      // The upload's own time-out bounds its request too, reply included.
+      Configure(upload, m_settings.uploadTimeoutSeconds > 0 ? static_cast<DWORD>(m_settings.uploadTimeoutSeconds) * 1000
+                                                            : requestTimeoutMs);
       upload.AddParam("auth", MD5HexString(token + size));
       upload.AddParam("fileToUpload", file, CHttpClientA::ParamFile);
       upload.AddParam("submit", "submit");
@@ -309,25 +313,33 @@ CString MmsTransport::UploadImage(const CString& file) {
       // The time-out counts from the start of the upload itself.
       ULONGLONG start = tickCount();
       std::unique_ptr<CHttpClientA::CHttpResponse> uploaded;
-      while (!uploaded) {
-        if (tickCount() - start > static_cast<ULONGLONG>(m_settings.uploadTimeoutSeconds) * 1000) {
-          upload.CancelPostContext();
-          m_strMessage = "Upload timeout";
-          return CString();
+      std::string answer;
+      try {
+        while (!uploaded) {
+          if (tickCount() - start > static_cast<ULONGLONG>(m_settings.uploadTimeoutSeconds) * 1000) {
+            upload.CancelPostContext();
+            m_strMessage = "Upload timeout";
+            return CString();
+          }
+          sleep(10);
+          uploaded.reset(upload.Proceed(1024));
         }
-        sleep(10);
-        uploaded.reset(upload.Proceed(1024));
+        status = uploaded->GetStatus();
+        if (status == 200) answer = ReadReply(*uploaded);
+      } catch (const httpclientexceptionA& error) {
+        if (error.LastError() != ERROR_INTERNET_TIMEOUT) throw;
+        m_strMessage = "Upload timeout";  // the request's own deadline, a slow reply included
+        return CString();
       }
-      status = uploaded->GetStatus();
       if (status != 200) {
         m_strMessage = StatusError(status);
         return CString();
       }
-      std::string answer = ReadReply(*uploaded);
+      // What the page says otherwise is never shown: it is the server's text, not ours.
       if (StartsWith(answer, "FILE:")) path = Trimmed(answer.substr(5));
-      else if (!answer.empty()) m_strMessage = answer.c_str();
+      else if (!answer.empty()) m_strMessage = kNoImageAddress;
     } else {
-      m_strMessage = reply.c_str();
+      m_strMessage = kNoImageAddress;
     }
   } catch (const httpclientexceptionA& error) {
     m_strMessage = HttpErrorText(error);
@@ -345,7 +357,7 @@ int MmsTransport::SendTwilioMessage(const CString& number, const CString& photoU
   if (asMms || photoUrl.IsEmpty()) {
     body.Replace("{url}", "");
   } else {
-    CString shortUrl = ShortenUrl(m_settings.shortenerBaseUrl, photoUrl);
+    CString shortUrl = ShortenUrl(m_settings.shortenerBaseUrl, photoUrl, requestTimeoutMs);
     if (body.Find("{url}") >= 0) body.Replace("{url}", shortUrl);
     else body = shortUrl + " " + body;
   }
@@ -356,7 +368,7 @@ int MmsTransport::SendTwilioMessage(const CString& number, const CString& photoU
 
   try {
     CHttpClientA client;
-    Configure(client);
+    Configure(client, requestTimeoutMs);
     client.AddParam("To", number);
     client.AddParam("From", m_settings.from);
     client.AddParam("Body", body);

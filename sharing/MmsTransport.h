@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/mfc/cstring.h"
+#include "platform/win32/windef.h"
 #include "sharing/ShareSettings.h"
 
 /// The registry strings naming the three services; a missing upload or shortener address is
@@ -18,8 +19,13 @@ extern const char kDefaultTwilioBaseUrl[];
 /// Standard Base64 with "=" padding.
 CString Base64Encode(const std::string& bytes);
 
-/// The short address from the shortening service at `base`, or the long one on any failure.
-CString ShortenUrl(const char* base, const char* longUrl);
+/// How long one call of the three services may take, reply included (the upload has its own
+/// time-out setting): a service that trickles its reply cannot hold the sharing screen longer.
+constexpr DWORD kMmsRequestTimeoutMs = 30000;
+
+/// The short address from the shortening service at `base`, or the long one on any failure
+/// (one that takes longer than `timeoutMs` included).
+CString ShortenUrl(const char* base, const char* longUrl, DWORD timeoutMs = kMmsRequestTimeoutMs);
 
 /// "%Y%m%d,%H%M%S,MMS:<recipient>,<1|0>,<photo>\n" in local time.
 CString MmsLogLine(std::time_t when, const char* recipient, bool sent, const char* photoPath);
@@ -51,6 +57,9 @@ class MmsTransport {
   /// Milliseconds (upload time-out, the 1.5 s minimum display); tests replace it.
   std::function<ULONGLONG()> tickCount;
   std::function<void(DWORD)> sleep;
+  /// The longest one call of the upload page (its query), the shortener or the messaging
+  /// service may take; tests shorten it.
+  DWORD requestTimeoutMs = kMmsRequestTimeoutMs;
 
   CString m_strMessage;
 

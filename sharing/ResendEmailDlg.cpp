@@ -110,24 +110,26 @@ void CResendEmailDlg::LoadList() {
   }
 }
 
-void CResendEmailDlg::SelectRows(bool (*wanted)(const LoggedEmail&, const CString&)) {
-  CString today = Today();
+void CResendEmailDlg::SelectTodays() {
+  // The selection is cleared in one step and today's rows added in list order, so that a run of
+  // them (a day's e-mails stand together in the log) stays one range of the list.
+  m_list.SetItemState(-1, 0, LVIS_SELECTED);
+  const CString today = Today();
   for (size_t i = 0; i < m_rows.size(); ++i)
-    m_list.SetItemState(static_cast<int>(i), wanted(m_rows[i], today) ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    if (FormatLoggedDateTime(m_rows[i]).Find(today) >= 0)
+      m_list.SetItemState(static_cast<int>(i), LVIS_SELECTED, LVIS_SELECTED);
 }
 
 BOOL CResendEmailDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDC_RE_SELECT_ALL:
-      SelectRows([](const LoggedEmail&, const CString&) { return true; });
+      m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);  // every row, one range
       return TRUE;
     case IDC_RE_SELECT_NONE:
-      SelectRows([](const LoggedEmail&, const CString&) { return false; });
+      m_list.SetItemState(-1, 0, LVIS_SELECTED);
       return TRUE;
     case IDC_RE_SELECT_TODAY:
-      SelectRows([](const LoggedEmail& row, const CString& today) {
-        return FormatLoggedDateTime(row).Find(today) >= 0;
-      });
+      SelectTodays();
       return TRUE;
     default:
       return CDialog::OnCommand(wParam, lParam);
@@ -138,6 +140,9 @@ void CResendEmailDlg::OnOK() {
   EmailResendJob job = m_settings;
   job.addresses.clear();
   job.photos.clear();
+  const UINT selected = m_list.GetSelectedCount();
+  job.addresses.reserve(selected);
+  job.photos.reserve(selected);
   POSITION position = m_list.GetFirstSelectedItemPosition();
   while (position) {
     int index = m_list.GetNextSelectedItem(position);
@@ -187,15 +192,14 @@ BOOL CResendingEmailsDlg::OnInitDialog() {
 }
 
 void CResendingEmailsDlg::ShowLines() {
-  std::vector<CString> lines = m_resender.Lines();
   int shown = static_cast<int>(SendDlgItemMessage(IDC_RSE_PROGRESS, LB_GETCOUNT));
-  // The last shown line may have grown (" message sent."): it is replaced.
-  if (shown > 0 && static_cast<size_t>(shown) <= lines.size()) {
-    SendDlgItemMessage(IDC_RSE_PROGRESS, LB_DELETESTRING, static_cast<WPARAM>(shown - 1));
-    --shown;
-  }
-  for (size_t i = static_cast<size_t>(shown); i < lines.size(); ++i) {
-    LRESULT index = SendDlgItemMessage(IDC_RSE_PROGRESS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lines[i].GetString()));
+  // Only the lines not shown yet are fetched and added; the last shown line may have grown
+  // (" message sent."), so it is fetched again and replaced.
+  const size_t first = shown > 0 ? static_cast<size_t>(shown - 1) : 0;
+  std::vector<CString> lines = m_resender.LinesFrom(first);
+  if (shown > 0 && !lines.empty()) SendDlgItemMessage(IDC_RSE_PROGRESS, LB_DELETESTRING, first);
+  for (const CString& line : lines) {
+    LRESULT index = SendDlgItemMessage(IDC_RSE_PROGRESS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.GetString()));
     SendDlgItemMessage(IDC_RSE_PROGRESS, LB_SETCURSEL, static_cast<WPARAM>(index));
   }
   if (m_finished && !m_closing) {

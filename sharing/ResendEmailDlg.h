@@ -35,7 +35,7 @@ class CResendEmailDlg : public CDialog {
   /// The list fills the window above one row of buttons: the selections left, Send and Cancel right.
   void LayOut(int cx, int cy);
   void LoadList();
-  void SelectRows(bool (*wanted)(const LoggedEmail&, const CString&));
+  void SelectTodays();
 
   CListCtrl m_list;
   std::vector<LoggedEmail> m_rows;

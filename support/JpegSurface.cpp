@@ -60,10 +60,7 @@ bool DecodeJpegFileToSurface(const char* path, BYTE* bits, size_t stride, int su
   return done;
 }
 
-bool DecodeJpegRowsBgr(const BYTE* jpeg, size_t size, int maxSide,
-                       const std::function<void(int width, int height, int& first, int& count)>& pickRows,
-                       std::vector<BYTE>& bgr, int& width, int& rows) {
-  width = rows = 0;
+bool DecodeJpegStrips(const BYTE* jpeg, size_t size, int maxSide, JpegStripSink& sink) {
   if (!jpeg || size == 0) return false;
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr error{};
@@ -73,32 +70,43 @@ bool DecodeJpegRowsBgr(const BYTE* jpeg, size_t size, int maxSide,
     jpeg_create_decompress(&cinfo);
     jpeg_memory_src(&cinfo, jpeg, size);
     jpeg_read_header(&cinfo, TRUE);
-    const bool grey = cinfo.num_components == 1;
-    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    if (cinfo.num_components != 1 && cinfo.num_components != 3) throw CString("colours");
+    const int denominator = sink.ScaleDenominator(int(cinfo.image_width), int(cinfo.image_height));
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) throw CString("scale");
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(denominator);
+    // Straight into the screen's 32-bit order: libjpeg-turbo converts at the same cost.
+    cinfo.out_color_space = JCS_EXT_BGRX;
     jpeg_calc_output_dimensions(&cinfo);
     const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
     if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) throw CString("size");
     int first = 0, count = h;
-    if (pickRows) pickRows(w, h, first, count);
-    if (first < 0 || count <= 0 || first > h - count) throw CString("rows");
+    if (!sink.Start(w, h, first, count) || first < 0 || count <= 0 || first > h - count) throw CString("rows");
     jpeg_start_decompress(&cinfo);
-    const size_t stride = static_cast<size_t>(w) * 3;
-    bgr.resize(stride * count);
-    std::vector<BYTE> greyRow(grey ? w : 0);
     // Rows above the pick are skipped (libjpeg still decodes what the rows below need).
     if (first > 0 && jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(first)) != static_cast<JDIMENSION>(first))
       throw CString("skip");
-    for (int y = 0; y < count; ++y) {
-      BYTE* row = bgr.data() + stride * y;
-      JSAMPROW target = grey ? greyRow.data() : row;
-      if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) throw CString("short");
-      if (grey)
-        for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = greyRow[x];
+    // A strip of rows that stays in the cache while the sink works on it.
+    const int kMaxStripRows = 16;
+    const int stripRows = std::clamp(static_cast<int>((128 * 1024) / (static_cast<size_t>(w) * 4)), 1, kMaxStripRows);
+    thread_local std::vector<DWORD> strip;
+    strip.resize(static_cast<size_t>(w) * stripRows);
+    JSAMPROW rows[kMaxStripRows];
+    for (int y = 0; y < count;) {
+      const int want = std::min(stripRows, count - y);
+      DWORD* target = sink.Destination(first + y, want);
+      if (!target) target = strip.data();
+      for (int got = 0; got < want;) {
+        for (int i = got; i < want; ++i) rows[i - got] = reinterpret_cast<JSAMPROW>(target + static_cast<size_t>(i) * w);
+        const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(want - got));
+        if (read == 0) throw CString("short");
+        got += static_cast<int>(read);
+      }
+      sink.Rows(target, first + y, want);
+      y += want;
     }
     // Rows below the pick are not needed: the decode stops here.
     jpeg_abort_decompress(&cinfo);
-    width = w;
-    rows = count;
     done = true;
   } catch (const CString&) {
   } catch (const std::bad_alloc&) {

@@ -1,10 +1,9 @@
-// Decoding a JPEG file straight into the rows of a 32-bit drawing surface (blue, green, red and
-// an opaque fourth byte), so that a full-screen picture costs one decode and no copy.
+// Decoding JPEGs straight into 32-bit pixels (blue, green, red and an opaque fourth byte): a file
+// into the rows of a drawing surface, so that a full-screen picture costs one decode and no copy,
+// and a picture held in memory a strip of rows at a time, for the live picture's per-frame work.
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <vector>
 
 #include "platform/win32/windef.h"
 
@@ -15,12 +14,31 @@
 bool DecodeJpegFileToSurface(const char* path, BYTE* bits, size_t stride, int surfaceWidth, int surfaceHeight,
                              int& width, int& height);
 
-/// Decodes the rows a caller picks of a colour or grey JPEG held in memory, as 3-byte pixels
-/// (blue, green, red; grey repeated) into `bgr`: rows of width x 3 bytes, the vector's memory
-/// kept from call to call. `pickRows` (may be empty: all rows) gets the picture's size and sets
-/// the first row and the number of rows wanted; rows outside them are not decoded. `width`
-/// receives the picture's width, `rows` the number of rows decoded. False for data that does not
-/// decode (a truncated picture included), a side above `maxSide` or a pick outside the picture.
-bool DecodeJpegRowsBgr(const BYTE* jpeg, size_t size, int maxSide,
-                       const std::function<void(int width, int height, int& first, int& count)>& pickRows,
-                       std::vector<BYTE>& bgr, int& width, int& rows);
+/// Takes a JPEG from DecodeJpegStrips a few rows at a time, so that the pixels are worked on
+/// while they are still in the processor's cache.
+class JpegStripSink {
+ public:
+  virtual ~JpegStripSink() = default;
+  /// Told the picture's size, picks the DCT scale to decode at: 1/denominator, 1, 2, 4 or 8.
+  virtual int ScaleDenominator(int width, int height) {
+    (void)width, (void)height;
+    return 1;
+  }
+  /// Told the size at that scale, picks the rows to decode: `count` rows from `first` (both
+  /// preset to the whole picture). False refuses the picture.
+  virtual bool Start(int width, int height, int& first, int& count) = 0;
+  /// Where rows first ... first + count - 1 are decoded to, rows `width` pixels apart; NULL (as
+  /// here): a strip of the decoder's own, gone after Rows.
+  virtual DWORD* Destination(int first, int count) {
+    (void)first, (void)count;
+    return nullptr;
+  }
+  /// Rows first ... first + count - 1 as 32-bit pixels (blue, green, red, 255), rows `width`
+  /// pixels apart; the sink may change them.
+  virtual void Rows(DWORD* pixels, int first, int count) = 0;
+};
+
+/// Decodes a colour or grey JPEG held in memory for the sink. False for data that does not
+/// decode (a truncated picture included), a side above `maxSide` at the chosen scale, a scale
+/// libjpeg does not offer or rows outside the picture; the sink may have had rows by then.
+bool DecodeJpegStrips(const BYTE* jpeg, size_t size, int maxSide, JpegStripSink& sink);

@@ -1,6 +1,7 @@
 #include "support/XmlDocument.h"
 
 #include <expat.h>
+#include <strings.h>
 
 #include <climits>
 #include <cstdio>
@@ -56,7 +57,9 @@ void TakeRun(XmlTreeBuilder* builder, bool beforeChild) {
   builder->m_runHasBreakReference = false;
 }
 
-void FinishText(XmlNode* node) { node->m_text = XmlEscapeText(node->m_text); }
+void FinishText(XmlNode* node) {
+  if (!node->m_text.IsEmpty()) node->m_text = XmlEscapeText(node->m_text);
+}
 
 void Fail(XmlTreeBuilder* builder) {
   builder->m_failed = true;
@@ -109,6 +112,21 @@ void XMLCALL OnCharacterData(void* userData, const XML_Char* text, int length) {
   }
 }
 
+// Files that declare the Windows code page the program's text is in are read in it; expat
+// knows only UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself.
+int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  if (!name || (strcasecmp(name, "windows-1252") != 0 && strcasecmp(name, "cp1252") != 0)) return XML_STATUS_ERROR;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    WCHAR wide = 0;
+    info->map[b] = MultiByteToWideChar(CP_1252, 0, &byte, 1, &wide, 1) == 1 ? static_cast<int>(wide) : -1;
+  }
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
 CString ErrorText(XML_Parser parser) {
   CString text;
   text.Format("%s at line %lu", XML_ErrorString(XML_GetErrorCode(parser)),
@@ -124,6 +142,7 @@ class Parse {
     XML_SetUserData(m_parser, &m_builder);
     XML_SetElementHandler(m_parser, OnStartElement, OnEndElement);
     XML_SetCharacterDataHandler(m_parser, OnCharacterData);
+    XML_SetUnknownEncodingHandler(m_parser, OnUnknownEncoding, nullptr);
   }
   ~Parse() {
     if (m_parser) XML_ParserFree(m_parser);
@@ -131,7 +150,7 @@ class Parse {
   }
   bool Ok() const { return m_parser != nullptr; }
 
-  /// False once the parser stopped; the tree built so far stays and Error() says why.
+  /// False once the parser stopped; Error() says why, and no tree is given out.
   bool Feed(const char* bytes, int length, bool final) {
     if (XML_Parse(m_parser, bytes, length, final) == XML_STATUS_OK) return true;
     m_error = m_builder.m_failed ? CString("out of memory") : ErrorText(m_parser);
@@ -141,13 +160,10 @@ class Parse {
   /// Empty while every byte fed so far parsed.
   const CString& Error() const { return m_error; }
 
-  /// Detaches the root from the holder; NULL when no element was read or memory ran out.
+  /// Detaches the root from the holder; NULL when the document did not parse whole (damaged,
+  /// cut short, bytes that are not its encoding), had no element, or memory ran out.
   XmlNode* TakeRoot() {
-    if (m_builder.m_failed) return nullptr;
-    // Elements left open by a damaged file still get their text in stored form.
-    if (m_builder.m_current != &m_builder.m_holder) TakeRun(&m_builder, false);
-    for (XmlNode* node = m_builder.m_current; node && node != &m_builder.m_holder; node = node->m_parent)
-      FinishText(node);
+    if (m_builder.m_failed || !m_error.IsEmpty() || m_builder.m_current != &m_builder.m_holder) return nullptr;
     XmlNode* root = m_builder.m_holder.m_firstChild;
     if (!root) return nullptr;
     m_builder.m_holder.m_firstChild = root->m_nextSibling;
@@ -194,10 +210,12 @@ XmlNode* XmlDocument::LoadFile(const char* path, const char* encoding, CString* 
       if (!parse.Feed(chunk, static_cast<int>(got), final) || final) break;
     }
     std::fclose(file);
-    XmlNode* root = parse.TakeRoot();
-    if (readFailed)
+    if (readFailed) {
       SetError(error, "cannot read the file");
-    else if (!parse.Error().IsEmpty())
+      return nullptr;
+    }
+    XmlNode* root = parse.TakeRoot();
+    if (!parse.Error().IsEmpty())
       SetError(error, parse.Error());
     else if (!root)
       SetError(error, "out of memory");

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/win32/codepage.h"
 
 namespace {
 
@@ -135,11 +138,13 @@ XmlNode* XmlNode::FindChild(const char* name) const {
 
 XmlNode* XmlNode::FindDescendant(const char* name) {
   // Iterative form of: this node, then the search from the next sibling, then from the first child.
+  // Names are told apart by length first: a large tree is mostly other names.
+  const std::string_view wanted(name ? name : "");
   std::vector<XmlNode*> pending{this};
   while (!pending.empty()) {
     XmlNode* node = pending.back();
     pending.pop_back();
-    if (node->m_name == name) return node;
+    if (node->m_name.str() == wanted) return node;
     if (node->m_firstChild) pending.push_back(node->m_firstChild);
     if (node->m_nextSibling) pending.push_back(node->m_nextSibling);
   }
@@ -327,28 +332,63 @@ CString TextToUtf8(const CString& text) {
   return CString(out);
 }
 
-CString Utf8TextToAnsi(const char* bytes, int length) {
+namespace {
+
+// The 8-bit character for a code point: the code points up to 0xFF are the bytes of the same
+// value (so what the writer wrote comes back, 0x80-0x9F included), the others take their
+// Windows-1252 byte where they have one and '?' where they have none.
+char AnsiOfCodePoint(char32_t cp) {
+  if (cp <= 0xFF) return static_cast<char>(cp);
+  if (cp <= 0xFFFF) {
+    const WCHAR wide[1] = {static_cast<WCHAR>(cp)};
+    char byte = '?';
+    BOOL missing = FALSE;
+    if (WideCharToMultiByte(CP_1252, 0, wide, 1, &byte, 1, nullptr, &missing) == 1 && !missing) return byte;
+  }
+  return '?';
+}
+
+// Decodes the UTF-8 sequence at bytes[i] and moves past it; false (nothing moved) for a byte
+// that starts no complete, shortest-form sequence.
+bool NextCodePoint(const unsigned char* bytes, size_t length, size_t& i, char32_t& cp) {
+  const unsigned char c = bytes[i];
+  int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : -1;
+  if (extra < 0 || i + extra >= length) return false;
+  cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if ((bytes[i + k] & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (bytes[i + k] & 0x3F);
+  }
+  static const char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += static_cast<size_t>(extra) + 1;
+  return true;
+}
+
+CString Utf8ToAnsi(const char* bytes, size_t length, bool dropByteOrderMark) {
   std::string out;
-  if (!bytes || length <= 0) return CString();
+  out.reserve(length);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
-  for (int i = 0; i < length; ++i) {
-    unsigned char c = p[i];
-    if (c >= 0xC0 && c <= 0xDF) {
-      if (i + 1 < length) out += static_cast<char>(((c << 6) | (p[i + 1] & 0x3F)) & 0xFF);
-      ++i;
-    } else if (c == 0xE2 && i + 2 < length && p[i + 1] == 0x82 && p[i + 2] == 0xAC) {
-      out += '\x80';
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
+  for (size_t i = 0; i < length;) {
+    char32_t cp = 0;
+    if (p[i] < 0x80 || !NextCodePoint(p, length, i, cp)) {
+      out += static_cast<char>(p[i++]);  // plain ASCII, or a byte that is no UTF-8: kept as it is
+      continue;
     }
+    if (dropByteOrderMark && cp == 0xFEFF) continue;
+    out += AnsiOfCodePoint(cp);
   }
   return CString(out);
 }
 
+}  // namespace
+
+CString Utf8TextToAnsi(const char* bytes, int length) {
+  if (!bytes || length <= 0) return CString();
+  return Utf8ToAnsi(bytes, static_cast<size_t>(length), false);
+}
+
 CString Utf8AttributeToAnsi(const char* value) {
   if (!value) return CString();
-  CString text = Utf8TextToAnsi(value, static_cast<int>(std::strlen(value)));
-  text.Replace("\xEF\xBB\xBF", "");
-  return text;
+  return Utf8ToAnsi(value, std::strlen(value), true);
 }

@@ -66,7 +66,8 @@ class XmlNode {
 CString XmlEscapeText(const CString& text);
 /// 8-bit text to UTF-8 as written to files (0x80 is the euro sign).
 CString TextToUtf8(const CString& text);
-/// UTF-8 text from a file back to 8-bit (two-byte forms and the euro sign).
+/// UTF-8 text from a file back to 8-bit: characters up to 0xFF as those bytes (as TextToUtf8
+/// wrote them), others as their Windows-1252 byte (the euro sign as 0x80) or '?' without one.
 CString Utf8TextToAnsi(const char* bytes, int length);
 /// As Utf8TextToAnsi, dropping a byte-order mark.
 CString Utf8AttributeToAnsi(const char* value);

@@ -1,19 +1,22 @@
-// Times 640 x 480 live frames through the booth window's whole draw path (decode, 3:2 band,
-// keying against a full-HD background, overlay, mirror, drawing into an offscreen window of
-// 1920 x 1080) beside libjpeg-turbo decoding the same frames, in-process and in the same run.
-// Reports the process CPU time per frame (the window's repaints included) and the ratio.
+// Times live frames through the booth window's whole draw path (decode, 3:2 band, keying against
+// a full-HD background, overlay, mirror, drawing into an offscreen window of 1920 x 1080 with
+// smoothing) beside libjpeg-turbo decoding the same rows of the same frames at the same scale
+// (the decode the booth needs), in-process and in the same run. Frames of 640 x 480, and of
+// 4000 x 3000, which the booth decodes at a quarter of their size. Reports the CPU time of the
+// whole process per frame (the window's repaints and any worker thread included).
 // Usage: booth-liveview_bench [frames per run]
+#include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/common/DecodeBench.h"
@@ -37,23 +40,20 @@ std::vector<BYTE> Jpeg(const QImage& image, int quality) {
   return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
-// A person-sized shape with detail in front of a green screen, moving a little each frame; the
-// quality is lowered until the frame fits the window's frame buffer, as a camera's does.
-std::vector<BYTE> MakeFrame(int n) {
-  QImage image(640, 480, QImage::Format_RGB32);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      int dx = x - 320 - (n % 20), dy = y - 260;
+// A person-sized shape with detail in front of a green screen, moving a little each frame.
+std::vector<BYTE> MakeFrame(int width, int height, int n) {
+  QImage image(width, height, QImage::Format_RGB32);
+  const int scale = width / 640;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      int dx = (x - width / 2) / std::max(1, scale) - (n % 20), dy = (y - height * 13 / 24) / std::max(1, scale);
       bool subject = dx * dx / 2 + dy * dy / 3 < 160 * 160 / 2;
       int noise = ((x * 7 + y * 13 + n) * 2654435761u >> 24) & 15;
-      image.setPixel(x, y, subject ? qRgb(150 + noise, 110 + (x & 31), 90 + (y & 15)) : qRgb(20 + noise, 200 + noise, 30));
+      row[x] = subject ? qRgb(150 + noise, 110 + (x & 31), 90 + (y & 15)) : qRgb(20 + noise, 200 + noise, 30);
     }
-  std::vector<BYTE> jpeg;
-  for (int quality = 90; quality >= 30; quality -= 5) {
-    jpeg = Jpeg(image, quality);
-    if (jpeg.size() <= LIVEVIEW_FRAME_MAX) break;
   }
-  return jpeg;
+  return Jpeg(image, 90);
 }
 
 }  // namespace
@@ -62,8 +62,10 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  fs::path work = fs::temp_directory_path() / ("tavorin-booth-liveview-bench-" + std::to_string(getpid()));
-  fs::create_directories(work);
+  // A folder of this run's own: two runs at once never share a registry or a picture.
+  std::string folder = (fs::temp_directory_path() / "tavorin-booth-liveview-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 2;
+  const fs::path work = folder;
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
   QApplication qtApp(argc, argv);
   CWinApp app("Tavorin");
@@ -79,11 +81,6 @@ int main(int argc, char** argv) {
     for (int x = 0; x < 640; ++x) overlay.setPixel(x, y, qRgba(255, 255, 255, 160));
   std::string overlayPath = (work / "live_view_overlay.png").string();
   overlay.save(QString::fromStdString(overlayPath), "PNG");
-
-  std::vector<std::vector<BYTE>> clips;
-  for (int n = 0; n < 8; ++n) clips.push_back(MakeFrame(n));
-  size_t largest = 0;
-  for (const auto& clip : clips) largest = std::max(largest, clip.size());
 
   CFullscreenDlg booth(nullptr, 1);
   if (!booth.Create(IDD_FULLSCREEN, nullptr)) return 1;
@@ -101,38 +98,55 @@ int main(int argc, char** argv) {
   settings.mirror = true;
   settings.maxHeight = 480;
 
-  auto drawRun = [&] {
-    double start = ProcessCpuMs();
-    for (int i = 0; i < frames; ++i) {
-      const std::vector<BYTE>& frame = clips[size_t(i) % clips.size()];
-      booth.OnLiveViewFrame(frame.data(), static_cast<DWORD>(frame.size()), 0);
-      booth.DrawLiveViewFrame(settings);
-      QApplication::processEvents();  // the window shows what was drawn
+  std::printf("booth-liveview_bench: %d frames a run, best of 3 runs; CPU of the whole process per frame\n", frames);
+  std::printf("| frames | path | CPU per frame (ms) | libjpeg-turbo decode of the same rows (ms) | ratio | "
+              "full-size decode (ms) | share of one core at 30 fps |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  bool allDrawn = true;
+  double draw640 = 0;
+  for (auto [width, height] : {std::pair{640, 480}, std::pair{4000, 3000}}) {
+    std::vector<std::vector<BYTE>> clips;
+    for (int n = 0; n < 4; ++n) clips.push_back(MakeFrame(width, height, n));
+    const int denominator = LiveViewScaleDenominator(width, height, 0, settings);
+    const int runFrames = width > 640 ? std::max(10, frames / 5) : frames;
+    auto drawRun = [&] {
+      double start = ProcessCpuMs();
+      for (int i = 0; i < runFrames; ++i) {
+        const std::vector<BYTE>& frame = clips[size_t(i) % clips.size()];
+        booth.OnLiveViewFrame(frame.data(), static_cast<DWORD>(frame.size()), 0);
+        booth.DrawLiveViewFrame(settings);
+        QApplication::processEvents();  // the window shows what was drawn
+      }
+      return (ProcessCpuMs() - start) / runFrames;
+    };
+    std::vector<BYTE> pixels;
+    // The rows the booth decodes: the 3:2 band of the frame at its scale.
+    const std::function<std::pair<int, int>(int, int)> band = [](int w, int h) {
+      const LiveRect rows = Band3to2(w, h);
+      return std::pair<int, int>(rows.y, rows.height);
+    };
+    auto decodeRun = [&](int scale, bool banded) {
+      double start = ProcessCpuMs();
+      for (int i = 0; i < runFrames; ++i)
+        TurboDecode(clips[size_t(i) % clips.size()], scale, JCS_EXT_BGRX, pixels, banded ? band : nullptr);
+      return (ProcessCpuMs() - start) / runFrames;
+    };
+    booth.m_bLiveViewFrameReceived = false;
+    drawRun();  // warm-up: background and overlay decoded once for this size
+    allDrawn = allDrawn && booth.m_bLiveViewFrameReceived && booth.m_liveRect.height == settings.maxHeight;
+    double draw = 1e30, decode = 1e30, full = 1e30;
+    for (int run = 0; run < 3; ++run) {
+      draw = std::min(draw, drawRun());
+      decode = std::min(decode, decodeRun(denominator, true));
+      full = std::min(full, decodeRun(1, false));
     }
-    return (ProcessCpuMs() - start) / frames;
-  };
-  std::vector<BYTE> rgb;
-  auto decodeRun = [&] {
-    double start = ProcessCpuMs();
-    for (int i = 0; i < frames; ++i) TurboScaledDecode(clips[size_t(i) % clips.size()], 1, rgb);
-    return (ProcessCpuMs() - start) / frames;
-  };
-  drawRun();  // warm-up: background and overlay decoded once
-  bool drawn = booth.m_bLiveViewFrameReceived;
-  double draw = 1e30, decode = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    draw = std::min(draw, drawRun());
-    decode = std::min(decode, decodeRun());
+    if (width == 640) draw640 = draw;
+    std::printf("| %dx%d, decoded at 1/%d | decode, 3:2, key, overlay, mirror, draw %dx%d | %.2f | %.2f | %.2fx | %.2f | "
+                "%.0f%% |\n",
+                width, height, denominator, booth.m_liveRect.width, booth.m_liveRect.height, draw, decode,
+                decode > 0 ? draw / decode : 0.0, full, draw * 30 / 10);
   }
-
-  std::printf("booth-liveview_bench: %d frames a run, 640x480 JPEG frames of at most %zu bytes, best of 3 runs\n",
-              frames, largest);
-  std::printf("| path | CPU per frame (ms) | libjpeg-turbo decode (ms) | ratio | share of one core at 30 fps |\n");
-  std::printf("|---|---|---|---|---|\n");
-  std::printf("| decode, 3:2, key, overlay, mirror, draw 720x480 | %.2f | %.2f | %.2fx | %.0f%% |\n", draw, decode,
-              decode > 0 ? draw / decode : 0.0, draw * 30 / 10);
-  std::printf("goal: at most 5 ms a frame (30 fps under 15%% of one core): %s\n",
-              drawn && draw <= 5 ? "met" : "NOT met");
+  std::printf("goal: at most 2 ms a 640x480 frame: %s\n", allDrawn && draw640 <= 2 ? "met" : "NOT met");
   booth.DestroyWindow();
   std::error_code error;
   fs::remove_all(work, error);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "bench/common/DecodeBench.h"
 #include "photobooth/FullscreenDlg.h"
 #include "platform/mfc/windowdc.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  fs::path work = fs::temp_directory_path() / ("tavorin-booth-bench-" + std::to_string(getpid()));
+  fs::path work = MakeBenchFolder("booth-screen-bench");
+  if (work.empty()) return 1;
   fs::create_directories(work);
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
   QApplication qtApp(argc, argv);

@@ -1,7 +1,10 @@
 // Times the photobooth's output in three cases, each beside a reference in the same run:
 // - page: 4 camera photos of 12 MP in custom boxes on a 6x4 inch page at 300 dpi (1800 x 1200),
 //   an RGBA overlay.png, two captions and a QR box, saved as JPEG; libvips through its C API
-//   does the photos (shrink-on-load, centre crop), the overlay and the JPEG save in-process.
+//   does the photos (shrink-on-load, resize, centre crop), the overlay and the JPEG save
+//   in-process, each page beside the libvips page of the same kernel: the program's default
+//   (fast, bilinear) beside libvips resizing bilinear, and fast resize off (Lanczos) beside
+//   libvips's thumbnail (Lanczos-3).
 // - GIF: 4 frames 400 px wide played ping-pong (6 frames), ours against ffmpeg's
 //   palettegen=stats_mode=single + paletteuse=new=1:dither=none on the same frames: PSNR of each
 //   frame against its source, and time (ffmpeg's own start and PNG decoding, timed alone on the
@@ -24,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "photobooth/AnimatedGif.h"
 #include "photobooth/PrintPageComposer.h"
 #include "platform/canon/simulator.h"
@@ -70,7 +74,30 @@ const PhotoboothCustomLayoutBox kBoxes[] = {
     {1, 40, 40, 880, 600, 0}, {2, 920, 40, 1760, 600, 0}, {3, 40, 620, 880, 1180, 0}, {4, 920, 620, 1560, 1180, 0},
     {5, 1580, 980, 1760, 1160, 0}};
 
-bool VipsPage(const std::vector<std::string>& photos, const std::string& overlayPath, const std::string& out) {
+// One photo covering its box and cut to it from the middle, resized bilinear after the
+// largest shrink-on-load that keeps it covering the box.
+bool VipsLinearThumbnail(const std::string& path, int width, int height, VipsImage** out) {
+  VipsImage* header = vips_image_new_from_file(path.c_str(), nullptr);
+  if (!header) return false;
+  const int w = vips_image_get_width(header), h = vips_image_get_height(header);
+  g_object_unref(header);
+  int shrink = 8;
+  while (shrink > 1 && (double(w) / shrink < width || double(h) / shrink < height)) shrink /= 2;
+  VipsImage *loaded = nullptr, *resized = nullptr;
+  bool ok = !vips_jpegload(path.c_str(), &loaded, "shrink", shrink, nullptr) &&
+            !vips_resize(loaded, &resized, std::max(double(width) / vips_image_get_width(loaded),
+                                                    double(height) / vips_image_get_height(loaded)),
+                         "kernel", VIPS_KERNEL_LINEAR, nullptr);
+  ok = ok && vips_image_get_width(resized) >= width && vips_image_get_height(resized) >= height &&
+       !vips_extract_area(resized, out, (vips_image_get_width(resized) - width) / 2,
+                          (vips_image_get_height(resized) - height) / 2, width, height, nullptr);
+  for (VipsImage* image : {loaded, resized})
+    if (image) g_object_unref(image);
+  return ok;
+}
+
+bool VipsPage(const std::vector<std::string>& photos, const std::string& overlayPath, const std::string& out,
+              bool bilinear) {
   VipsImage* page = nullptr;
   VipsImage* black = nullptr;
   if (vips_black(&black, 1800, 1200, "bands", 3, nullptr)) return false;
@@ -80,8 +107,9 @@ bool VipsPage(const std::vector<std::string>& photos, const std::string& overlay
     const PhotoboothCustomLayoutBox& box = kBoxes[i];
     VipsImage* thumb = nullptr;
     VipsImage* placed = nullptr;
-    ok = !vips_thumbnail(photos[i].c_str(), &thumb, box.right - box.left, "height", box.bottom - box.top, "crop",
-                         VIPS_INTERESTING_CENTRE, nullptr) &&
+    ok = (bilinear ? VipsLinearThumbnail(photos[i], box.right - box.left, box.bottom - box.top, &thumb)
+                   : !vips_thumbnail(photos[i].c_str(), &thumb, box.right - box.left, "height", box.bottom - box.top,
+                                     "crop", VIPS_INTERESTING_CENTRE, nullptr)) &&
          !vips_insert(page, thumb, &placed, box.left, box.top, nullptr);
     if (thumb) g_object_unref(thumb);
     if (ok) {
@@ -144,7 +172,8 @@ int main(int argc, char** argv) {
   // The page decodes its photos on up to four threads: libvips gets as many.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   vips_concurrency_set(int(threads));
-  fs::path work = fs::temp_directory_path() / ("tavorin-booth-bench-" + std::to_string(getpid()));
+  fs::path work = MakeBenchFolder("booth-bench");
+  if (work.empty()) return 1;
   fs::create_directories(work / "images");
   fs::create_directories(work / "session");
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
@@ -194,7 +223,8 @@ int main(int argc, char** argv) {
   double page = Best(composePage);
   settings.resizeQuality = 7;  // PhotoboothFastResize off: high-quality resampling, as libvips's
   double pageHigh = Best(composePage);
-  double vips = Best([&] { return VipsPage(photos, images + "/overlay.png", vipsPage); });
+  double vips = Best([&] { return VipsPage(photos, images + "/overlay.png", vipsPage, false); });
+  double vipsLinear = Best([&] { return VipsPage(photos, images + "/overlay.png", vipsPage, true); });
 
   // GIF: 4 frames of 400 x 300 cut from the photos, ping-pong.
   std::vector<std::unique_ptr<Gdiplus::Bitmap>> sources;
@@ -248,13 +278,15 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency(), threads);
   std::printf("page: 4 camera JPEGs of 4000x3000 (%zu bytes) in custom boxes of 840x560 and 640x560 on 1800x1200, "
               "RGBA overlay.png, 2 captions, a QR box, JPEG save; reference: libvips %s C API in-process "
-              "(thumbnail with shrink-on-load and centre crop, insert, composite, jpegsave; no QR, no captions)\n",
+              "(shrink-on-load, resize with the same kernel, centre crop, insert, composite, jpegsave; no QR, no "
+              "captions)\n",
               photoBytes, vips_version_string());
   std::printf("\n| case | ours ms | reference ms | ratio | goal |\n|---|---:|---:|---:|---|\n");
-  std::printf("| page (fast resize, the default) | %.1f | %.1f (libvips) | %.2f x | <= 1.0 x and < 1000 ms |\n", page,
-              vips, vips > 0 ? page / vips : 0.0);
-  std::printf("| page (fast resize off) | %.1f | %.1f (libvips) | %.2f x | <= 1.0 x and < 1000 ms |\n", pageHigh,
-              vips, vips > 0 ? pageHigh / vips : 0.0);
+  std::printf("| page (fast resize, the default: bilinear) | %.1f | %.1f (libvips, bilinear) | %.2f x | <= 1.0 x and < "
+              "1000 ms |\n",
+              page, vipsLinear, vipsLinear > 0 ? page / vipsLinear : 0.0);
+  std::printf("| page (fast resize off: Lanczos) | %.1f | %.1f (libvips thumbnail, Lanczos-3) | %.2f x | context |\n",
+              pageHigh, vips, vips > 0 ? pageHigh / vips : 0.0);
   double ffOnly = ffmpegAll > 0 ? ffmpegAll - ffmpegDecode : -1;
   std::printf("| GIF 400x300, 6 frames | %.1f | %.1f (ffmpeg %.1f minus start and decode %.1f) | %.2f x faster | >= 2 x faster |\n",
               ours, ffOnly, ffmpegAll, ffmpegDecode, ours > 0 && ffOnly > 0 ? ffOnly / ours : 0.0);

@@ -1,8 +1,12 @@
 // Times the photo browser on 12 MP camera photos: the next-image step (read the file, its
 // Exif, the display bitmap and histogram for a 1024 x 768 box) beside libjpeg-turbo's scaled
-// decode of the same file, and F7's full-size preview bitmap beside libjpeg-turbo's full decode
-// of the same bytes. In-process, same run. Usage: browse_bench [repeats]
+// decode of the same file read with one read, and F7's full-size preview bitmap beside
+// libjpeg-turbo's full decode of the same bytes into a fresh buffer: the preview's next photo of
+// the same size (decoded into the bitmap it keeps), and its first photo (a new bitmap) as
+// context. In-process, same run. Usage: browse_bench [repeats]
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,12 +21,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "app/ImagePreviewDlg.h"
 #include "bench/common/DecodeBench.h"
 #include "platform/canon/simulator.h"
@@ -52,9 +56,20 @@ double BestCpu(const std::function<bool()>& work) {
   return best;
 }
 
+// The whole file with one read, as a viewer reads a photo.
 std::vector<BYTE> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+  std::vector<BYTE> bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd >= 0) close(fd);
+    return bytes;
+  }
+  bytes.resize(static_cast<size_t>(info.st_size));
+  ssize_t got = read(fd, bytes.data(), bytes.size());
+  close(fd);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
 }
 
 }  // namespace
@@ -62,8 +77,8 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (argc > 1) g_repeats = std::max(1, std::atoi(argv[1]));
-  fs::path work = fs::temp_directory_path() / ("tavorin-browse-bench-" + std::to_string(getpid()));
-  fs::create_directories(work);
+  fs::path work = MakeBenchFolder("browse-bench");
+  if (work.empty()) return 1;
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
 
   const int W = 4000, H = 3000, boxW = 1024, boxH = 768;
@@ -98,38 +113,51 @@ int main(int argc, char** argv) {
   std::printf("| next image (read, Exif, %dx%d bitmap, histogram) | %.1f | file read + decode at 1/%d | %.1f | %.2f |\n",
               boxW, boxH, next, divisor, nextRef, next > 0 ? next / nextRef : 0.0);
 
-  // F7: the full-size bitmap of the preview window.
-  for (int rotation : {0, 90}) {
-    // A fresh picture each time, as the preview makes one for each photo.
-    double fullRef = Best([&] {
-      std::vector<BYTE> fresh;
-      return TurboScaledDecode(photo, 1, fresh);
-    });
-    double preview = Best([&] {
+  // F7: the full-size bitmap of the preview window. Its next photo of the same size is decoded
+  // into the bitmap it keeps; the reference decodes into a fresh buffer, as a viewer that makes
+  // one for each photo does.
+  struct F7Row {
+    int rotation;
+    double kept, first, reference;
+  };
+  auto f7 = [&](const std::function<double(const std::function<bool()>&)>& time) {
+    std::vector<F7Row> rows;
+    for (int rotation : {0, 90}) {
+      F7Row row{rotation, -1, -1, -1};
+      row.reference = time([&] {
+        std::vector<BYTE> fresh;
+        return TurboScaledDecode(photo, 1, fresh);
+      });
       int width = 0, height = 0;
-      std::unique_ptr<CBitmap> bitmap(
-          CImagePreviewDlg::MakeBitmap(photo.data(), DWORD(photo.size()), rotation, width, height));
-      return bitmap != nullptr;
-    });
-    std::printf("| F7 preview bitmap, turned %d | %.1f | full decode | %.1f | %.2f |\n", rotation, preview, fullRef,
-                preview > 0 ? preview / fullRef : 0.0);
-  }
+      std::unique_ptr<CBitmap> kept(CImagePreviewDlg::MakeBitmap(photo.data(), DWORD(photo.size()), rotation, width, height));
+      row.kept = time([&] {
+        return kept && CImagePreviewDlg::MakeBitmap(photo.data(), DWORD(photo.size()), rotation, width, height,
+                                                    kept.get()) == kept.get();
+      });
+      row.first = time([&] {
+        std::unique_ptr<CBitmap> bitmap(
+            CImagePreviewDlg::MakeBitmap(photo.data(), DWORD(photo.size()), rotation, width, height));
+        return bitmap != nullptr;
+      });
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  auto print = [](const std::vector<F7Row>& rows) {
+    for (const F7Row& row : rows) {
+      std::printf("| F7 preview, next photo (bitmap kept), turned %d | %.1f | full decode, fresh buffer | %.1f | %.2f |\n",
+                  row.rotation, row.kept, row.reference, row.kept > 0 && row.reference > 0 ? row.kept / row.reference : 0.0);
+      std::printf("| F7 preview, first photo (new bitmap), turned %d | %.1f | full decode, fresh buffer | %.1f | %.2f |\n",
+                  row.rotation, row.first, row.reference,
+                  row.first > 0 && row.reference > 0 ? row.first / row.reference : 0.0);
+    }
+  };
+  print(f7(Best));
   std::printf("\nThe same F7 steps in thread CPU time (steady on a loaded machine):\n\n"
               "| step | ours CPU ms | reference | ref CPU ms | ours/ref |\n|---|---:|---|---:|---:|\n");
-  for (int rotation : {0, 90}) {
-    double fullRef = BestCpu([&] {
-      std::vector<BYTE> fresh;
-      return TurboScaledDecode(photo, 1, fresh);
-    });
-    double preview = BestCpu([&] {
-      int width = 0, height = 0;
-      std::unique_ptr<CBitmap> bitmap(
-          CImagePreviewDlg::MakeBitmap(photo.data(), DWORD(photo.size()), rotation, width, height));
-      return bitmap != nullptr;
-    });
-    std::printf("| F7 preview bitmap, turned %d | %.1f | full decode | %.1f | %.2f |\n", rotation, preview, fullRef,
-                preview > 0 && fullRef > 0 ? preview / fullRef : 0.0);
-  }
+  print(f7(BestCpu));
+  std::printf("\nGoals: the next photo at most 0.75 of the reference in wall time, and turned 90 at most 1.1 of it "
+              "in CPU time.\n");
   std::error_code ignored;
   fs::remove_all(work, ignored);
   return 0;

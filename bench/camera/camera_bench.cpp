@@ -5,17 +5,21 @@
 //    beside libgphoto2's own client: `gphoto2 --shell` on a third test camera, one
 //    capture-image-and-download per shot, until its file is whole in its folder (a client, a
 //    capture, a download and a file write, as the program's road);
+//    and a release as a script makes it, a new tavorin-test process per shot until it prints
+//    the saved file's path, beside the `gphoto2 --shell` shot that follows it;
 //    beside gp_camera_capture + gp_camera_file_get in this process, and beside what writing
 //    that photo to a new file costs this process on the same disk (the part of the program's
 //    time that saving a photo takes on this machine, which the in-memory loop does not pay);
 //  - live view frames a second through the program, and the CPU the program spends on them,
 //    beside gp_camera_capture_preview in a loop. The cameras give 640 x 480 frames at 15 a
 //    second, as the compacts of this kind do.
-// The three roads take turns shot by shot, so that they see the same machine load.
+// The three cameras are alike (same photos, each padded to the same 5 MB, so every road moves
+// the same bytes), and the roads take turns shot by shot, so that they see the same machine load.
 // Usage: camera_bench [releases per run, 30 by default] [seconds of live view] [photo folder]
 // Without a folder it makes three 12-megapixel photos with ImageMagick.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -246,6 +250,32 @@ class Shell {
   std::string m_buffer;
 };
 
+/// One release as a script makes it: a new tavorin-test process (no options: one release). The
+/// seconds until it printed the saved file's path, -1 on any other answer or after a minute.
+double ClientRelease() {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  char* argv[] = {const_cast<char*>(TAVORIN_TEST_CLIENT_PATH), nullptr};
+  pid_t pid = 0;
+  auto start = Clock::now();
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  double seconds = -1;
+  char chunk[1024];
+  ssize_t n = 0;
+  while (spawned == 0 && text.find('\n') == std::string::npos && (n = read(out[0], chunk, sizeof chunk)) > 0)
+    text.append(chunk, size_t(n));
+  if (text.rfind("Success, image saved as: /", 0) == 0 && text.find('\n') != std::string::npos) seconds = Seconds(start);
+  close(out[0]);
+  if (spawned == 0) waitpid(pid, nullptr, 0);
+  return seconds;
+}
+
 /// The program on a private desktop with its real camera back end on the given port.
 class Desktop : public BenchDesktop {
  public:
@@ -288,7 +318,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "camera_bench: cannot make the photos (ImageMagick's convert)\n");
     return 1;
   }
-  std::vector<std::string> options = {"--frame-rate", "15", "--frames", PtpipTestCamera::DefaultPhotos()};
+  // Every photo padded to the same size, so that the roads compared shot by shot move the same bytes.
+  std::vector<std::string> options = {"--frame-rate", "15", "--frames", PtpipTestCamera::DefaultPhotos(), "--photo-mb", "5"};
   PtpipTestCamera ours(options, photos), theirs(options, photos), shells(options, photos);
   if (!ours.Running() || !theirs.Running() || !shells.Running()) {
     std::fprintf(stderr, "camera_bench: the test cameras did not start\n");
@@ -314,7 +345,7 @@ int main(int argc, char** argv) {
   }
 
   // Releases, alternating the two roads so that both see the same machine load.
-  std::vector<double> program, library, saving, client;
+  std::vector<double> program, library, saving, client, script, scriptShell;
   // The reference's photos go beside the program's, on the same file system.
   const std::string referencePhotos = desktop.Photos() + "-reference";
   std::filesystem::create_directories(referencePhotos);
@@ -352,11 +383,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "camera_bench: gphoto2 --shell did not save its photo\n");
       return 1;
     }
+    // A script's release through a new client process, beside the same shell shot.
+    double scriptSeconds = ClientRelease();
+    if (scriptSeconds < 0) {
+      std::fprintf(stderr, "camera_bench: tavorin-test did not report a saved photo\n");
+      return 1;
+    }
+    double scriptShellSeconds = shell.Shoot(shellPhotos, bytes);
+    if (scriptShellSeconds < 0) {
+      std::fprintf(stderr, "camera_bench: gphoto2 --shell did not save its photo\n");
+      return 1;
+    }
     if (i == 0) continue;  // warm-up
     program.push_back(programSeconds * 1000);
     library.push_back(librarySeconds * 1000);
     saving.push_back(savingSeconds * 1000);
     client.push_back(clientSeconds * 1000);
+    script.push_back(scriptSeconds * 1000);
+    scriptShell.push_back(scriptShellSeconds * 1000);
   }
 
   // Live view: the program's frames (counted by its camera) and its CPU, then libgphoto2's loop.
@@ -384,6 +428,9 @@ int main(int argc, char** argv) {
   std::printf("| release to saved file, median ms | %.1f | %.1f (gphoto2 --shell capture-image-and-download) | %.2fx | "
               "within 1.2x |\n",
               Median(program), Median(client), clientRatio);
+  std::printf("| release through a new tavorin-test process to its saved path, median ms | %.1f | %.1f (gphoto2 "
+              "--shell capture-image-and-download) | %.2fx | within 1.3x |\n",
+              Median(script), Median(scriptShell), Median(script) / Median(scriptShell));
   std::printf("| release to photo in memory, median ms | %.1f | %.1f (capture + file_get in-process) | %.2fx | |\n",
               Median(program), Median(library), releaseRatio);
   std::printf("| writing that photo to a new file, median ms | | %.1f (this process, same disk) | | |\n",

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/windef.h"
@@ -25,8 +26,11 @@ inline double BestOf(int repeats, const std::function<bool()>& work) {
   return best;
 }
 
-// libjpeg-turbo alone: decode at 1/divisor into one RGB buffer, as a viewer would.
-inline bool TurboScaledDecode(const std::vector<BYTE>& jpeg, int divisor, std::vector<BYTE>& rgb) {
+// libjpeg-turbo alone: the picture at 1/divisor in `space` (3- or 4-byte pixels) into one
+// buffer; with `pick`, only the rows it picks of the scaled picture (first and count, given its
+// width and height), the rest left undecoded, as a program showing part of a frame decodes it.
+inline bool TurboDecode(const std::vector<BYTE>& jpeg, int divisor, J_COLOR_SPACE space, std::vector<BYTE>& pixels,
+                        const std::function<std::pair<int, int>(int, int)>& pick = nullptr) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -35,15 +39,23 @@ inline bool TurboScaledDecode(const std::vector<BYTE>& jpeg, int divisor, std::v
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
   cinfo.scale_num = 1;
   cinfo.scale_denom = unsigned(divisor);
-  cinfo.out_color_space = JCS_RGB;
+  cinfo.out_color_space = space;
   jpeg_start_decompress(&cinfo);
-  size_t stride = size_t(cinfo.output_width) * 3;
-  rgb.resize(stride * cinfo.output_height);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &rgb[cinfo.output_scanline * stride];
+  const auto [first, count] = pick ? pick(int(cinfo.output_width), int(cinfo.output_height))
+                                   : std::pair<int, int>(0, int(cinfo.output_height));
+  size_t stride = size_t(cinfo.output_width) * cinfo.output_components;
+  pixels.resize(stride * count);
+  if (first > 0) jpeg_skip_scanlines(&cinfo, JDIMENSION(first));
+  for (int y = 0; y < count; ++y) {
+    JSAMPROW row = &pixels[stride * y];
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_decompress(&cinfo);
+  jpeg_abort_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+// libjpeg-turbo alone: decode at 1/divisor into one RGB buffer, as a viewer would.
+inline bool TurboScaledDecode(const std::vector<BYTE>& jpeg, int divisor, std::vector<BYTE>& rgb) {
+  return TurboDecode(jpeg, divisor, JCS_RGB, rgb);
 }

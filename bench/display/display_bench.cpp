@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "bench/common/DecodeBench.h"
 #include "platform/canon/simulator.h"
 #include "support/JpegDisplay.h"
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (argc > 1) g_repeats = std::max(1, std::atoi(argv[1]));
   // Colour management settings are read from the registry: keep it in a folder of our own.
-  fs::path work = fs::temp_directory_path() / ("tavorin-display-bench-" + std::to_string(getpid()));
+  fs::path work = MakeBenchFolder("display-bench");
+  if (work.empty()) return 1;
   fs::create_directories(work);
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
 

@@ -2,8 +2,10 @@
 // with an 1800 x 1200 background file, the toned black and white, and an 1800 x 1200 RGBA
 // overlay merged over the whole photo. Beside each, in the same run and process, libvips
 // through its C API does the same work with output to memory: the background loaded, resized
-// and chosen through a band-math mask (ifthenelse); the photo turned b-w and mapped through a
-// 256-entry table (maplut); the overlay resized and blended by its alpha (integer ifthenelse).
+// and chosen through a band-math mask (ifthenelse); the photo's grey taken as the program weighs
+// it (recomb, a weighted sum of the bands, cut to a byte) and mapped through the same 256-entry
+// table (maplut), its output checked against ours; the overlay resized and blended by its alpha
+// (integer ifthenelse).
 // Usage: effects_bench [repeats]
 #include <unistd.h>
 #include <vips/vips.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "photobooth/PhotoboothEffects.h"
 #include "platform/polyimage/polyimage.h"
 #include "support/Toning.h"
@@ -110,11 +113,20 @@ bool VipsGreenscreen(const Vips& v, const std::string& backgroundPath, const Gre
   return Finish(ok ? out : nullptr, {bg, big, b, g, r, gr, gb, r256, b256, m1, m2, m3, m12, mask}) && ok;
 }
 
-bool VipsToning(const Vips& v) {
-  VipsImage *srgb = nullptr, *bw = nullptr, *out = nullptr;
-  bool ok = !vips_copy(v.photo, &srgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) &&
-            !vips_colourspace(srgb, &bw, VIPS_INTERPRETATION_B_W, nullptr) && !vips_maplut(bw, &out, v.lut, nullptr);
-  return Finish(ok ? out : nullptr, {srgb, bw}) && ok;
+// The grey of each pixel as the program weighs it (a weighted sum of blue, green and red, the
+// bands in the photo's order), cut to a byte, then the table.
+bool VipsToning(const Vips& v, std::vector<BYTE>* result = nullptr) {
+  VipsImage *weights = vips_image_new_matrixv(3, 1, 0.072169, 0.71516, 0.212671);
+  VipsImage *sum = nullptr, *grey = nullptr, *out = nullptr;
+  bool ok = weights && !vips_recomb(v.photo, &sum, weights, nullptr) &&
+            !vips_cast(sum, &grey, VIPS_FORMAT_UCHAR, nullptr) && !vips_maplut(grey, &out, v.lut, nullptr);
+  if (ok && result) {
+    size_t size = 0;
+    void* bytes = vips_image_write_to_memory(out, &size);
+    if (bytes) result->assign(static_cast<BYTE*>(bytes), static_cast<BYTE*>(bytes) + size);
+    g_free(bytes);
+  }
+  return Finish(ok ? out : nullptr, {weights, sum, grey}) && ok;
 }
 
 bool VipsOverlay(const Vips& v) {
@@ -134,8 +146,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libvips did not start\n");
     return 1;
   }
-  std::string folder = (std::filesystem::temp_directory_path() / ("effects-bench-" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(folder);
+  std::string folder = MakeBenchFolder("effects-bench");
+  if (folder.empty()) return 1;
   const std::string backgroundPath = folder + "/background.jpg", overlayPath = folder + "/overlay.png";
   if (!SaveFile(backgroundPath, 1800, 1200, false, PIP_FORMAT_JPEG) ||
       !SaveFile(overlayPath, 1800, 1200, true, PIP_FORMAT_PNG)) {
@@ -177,7 +189,21 @@ int main(int argc, char** argv) {
       {"MergeOverlay (1800x1200 RGBA)", Best(reset, [&] { MergeOverlay(photo, overlay, PIP_RESAMPLE_FAST); return true; }),
        Best([] {}, [&] { return VipsOverlay(v); })},
   };
+  // The same tones from both: ours writes them blue first, as the photo's bands stand.
+  std::vector<BYTE> toned;
+  reset();
+  ApplyMonochromeToning(photo);
+  BYTE* ours = nullptr;
+  cGetBitsPtr(photo.m_hSession, &ours);
+  size_t differing = 0;
+  if (VipsToning(v, &toned) && ours && toned.size() == photoBytes.size()) {
+    for (size_t i = 0; i < toned.size(); i += 3)
+      if (ours[i] != toned[i + 2] || ours[i + 1] != toned[i + 1] || ours[i + 2] != toned[i]) ++differing;
+  } else {
+    differing = photoBytes.size() / 3;
+  }
   std::printf("12 MP photo (%d x %d), best of %d, milliseconds\n\n", kWidth, kHeight, g_repeats);
+  std::printf("toning: %zu of %d pixels differ between ours and the reference\n\n", differing, kWidth * kHeight);
   std::printf("| effect | tavorin | libvips | ratio |\n|---|---:|---:|---:|\n");
   for (const Row& row : rows)
     std::printf("| %s | %.1f | %.1f | %.2fx |\n", row.name, row.ours, row.vips,

@@ -3,7 +3,8 @@
 //             step and in 64 KiB steps) beside `curl -F fileToUpload=@photo.jpg`;
 //   download: a 5 MB body read by ReadContent in 64 KiB pieces beside `curl -o /dev/null`.
 // curl's figure is its own transfer time (-w %{time_total}), so its process start is not
-// counted against it; ours counts everything from opening the session to the last byte.
+// counted against it; ours counts everything from opening the session to the last byte. The
+// loopback server sends its body from a ready pattern, so that neither client waits for it.
 // Usage: http_bench [repetitions]
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "http/HttpClient.h"
 #include "http/HttpClientException.h"
 #include "http/HttpEncoder.h"
@@ -106,19 +108,21 @@ double DownloadOurs(const std::string& url) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Time ours over curl's from the medians (1.05 or less is the goal).
 void Row(const char* name, const std::vector<double>& ours, const std::vector<double>& curl) {
   double mbOurs = kPhotoBytes / 1e6 / Median(ours), mbCurl = kPhotoBytes / 1e6 / Median(curl);
-  std::printf("%-34s %10.1f %10.1f %8.2fx\n", name, mbOurs, mbCurl, mbOurs / mbCurl);
+  std::printf("%-34s %10.1f %10.1f %10.2fx\n", name, mbOurs, mbCurl, Median(ours) / Median(curl));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+  int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
   ClearProxyEnvironment();
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tavorin-http-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::string folder = MakeBenchFolder("http-bench");
+  if (folder.empty()) return 1;
+  std::filesystem::path dir = folder;
   std::string photo = (dir / "photo.jpg").string();
   {
     // A JPEG's markers around incompressible data: the size and type of a camera photo.
@@ -160,8 +164,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("5 MB over loopback, median of %d runs, MB/s (higher is better)\n", repetitions);
-  std::printf("%-34s %10s %10s %9s\n", "transfer", "ours", "curl", "ours/curl");
+  std::printf("5 MB over loopback, median of %d runs, interleaved; MB/s (higher is better)\n", repetitions);
+  std::printf("%-34s %10s %10s %11s\n", "transfer", "ours", "curl", "time o/c");
   Row("upload, Proceed(0xFFFFFFFF)", upOne, upCurl);
   Row("upload, Proceed(64 KiB)", upSteps, upCurl);
   Row("download, ReadContent(64 KiB)", downOurs, downCurl);

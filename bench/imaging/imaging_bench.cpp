@@ -1,5 +1,9 @@
-// Times the imaging work the photo road and the photobooth wait on, each beside a reference
-// tool run on the same data in the same run. Usage: imaging_bench [work folder] [repeats]
+// Times the imaging work the photo road and the photobooth wait on, each beside a reference run
+// on the same data in the same run. The compared references run in this process, as ours do:
+// libjpeg-turbo through its own API (tjbench, and its scaled decode) and libvips through its C
+// API on the same pixels in memory. The whole tool runs (djpeg, cjpeg: process start-up and
+// files included) are printed beside them as context, without a ratio.
+// Usage: imaging_bench [work folder] [repeats]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <vips/vips.h>
+
+#include "bench/common/BenchFolder.h"
+#include "bench/common/DecodeBench.h"
 #include "platform/polyimage/polyimage.h"
 
 extern char** environ;
@@ -54,21 +62,20 @@ bool Run(const std::vector<std::string>& command) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs vips with --vips-progress and returns the time it reports for the operation itself
-// ("done in 0.132s"), which leaves out its start-up; -1 on failure.
-double VipsReported(std::vector<std::string> command) {
-  std::string line = "vips";
-  for (const std::string& a : command) line += " '" + a + "'";
-  line += " --vips-progress 2>/dev/null";
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (!pipe) return -1;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  if (::pclose(pipe) != 0) return -1;
-  size_t at = output.rfind("done in ");
-  return at == std::string::npos ? -1 : std::atof(output.c_str() + at + 8) * 1000.0;
+// libvips in-process on the photo's pixels in memory, result written to memory; -1 on failure.
+double VipsInProcess(const std::vector<BYTE>& bgr, int width, int height,
+                     const std::function<int(VipsImage* in, VipsImage** out)>& operation) {
+  return Best([] {}, [&] {
+    VipsImage* in = vips_image_new_from_memory(bgr.data(), bgr.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    bool ok = in && !operation(in, &out);
+    size_t size = 0;
+    void* bytes = ok ? vips_image_write_to_memory(out, &size) : nullptr;
+    g_free(bytes);
+    if (out) g_object_unref(out);
+    if (in) g_object_unref(in);
+    return ok && bytes;
+  });
 }
 
 // Runs tjbench (libjpeg-turbo timing its own API in-process, output buffers allocated once)
@@ -96,15 +103,18 @@ bool Have(const char* tool) { return Run({"sh", "-c", std::string("command -v ")
 struct Row {
   std::string what, reference;
   double ours, theirs;
+  bool context;  // a whole tool run: shown beside, never as a ratio
 };
 
 void Print(const std::vector<Row>& rows) {
   std::printf("\n| operation (4000x3000) | ours ms | reference | ref ms | ours/ref |\n");
   std::printf("|---|---:|---|---:|---:|\n");
   for (const Row& r : rows) {
-    if (r.theirs > 0)
+    if (r.theirs > 0 && !r.context)
       std::printf("| %s | %.1f | %s | %.1f | %.2f |\n", r.what.c_str(), r.ours, r.reference.c_str(), r.theirs,
                   r.ours / r.theirs);
+    else if (r.theirs > 0)
+      std::printf("| %s | %.1f | %s | %.1f | (context) |\n", r.what.c_str(), r.ours, r.reference.c_str(), r.theirs);
     else
       std::printf("| %s | %.1f | %s | n/a | |\n", r.what.c_str(), r.ours, r.reference.c_str());
   }
@@ -114,9 +124,19 @@ void Print(const std::vector<Row>& rows) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tavorin-imaging-bench";
+  if (VIPS_INIT(argv[0])) {
+    std::fprintf(stderr, "imaging_bench: libvips did not start\n");
+    return 1;
+  }
+  fs::path work;
+  if (argc > 1) {
+    work = fs::path(argv[1]);
+    fs::create_directories(work);
+  } else {
+    work = MakeBenchFolder("imaging-bench");
+    if (work.empty()) return 1;
+  }
   if (argc > 2) g_repeats = std::max(1, std::atoi(argv[2]));
-  fs::create_directories(work);
   auto file = [&](const char* name) { return (work / name).string(); };
 
   // A photo-like picture: smooth gradients with fine texture, so the codecs have real work.
@@ -138,25 +158,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> notes;
-  bool djpeg = Have("djpeg") && Have("cjpeg"), vips = Have("vips"), tjbench = Have("tjbench");
-  if (!djpeg) notes.push_back("djpeg/cjpeg missing: install libjpeg-turbo-progs");
-  if (!vips) notes.push_back("vips missing: install libvips-tools");
+  bool djpeg = Have("djpeg") && Have("cjpeg"), tjbench = Have("tjbench");
+  if (!djpeg) notes.push_back("djpeg/cjpeg/tjbench missing: install libjpeg-turbo-progs");
   if (djpeg) Run({"djpeg", "-outfile", file("photo.ppm"), file("photo.jpg")});
-  if (vips) {
-    Run({"vips", "copy", file("photo.jpg"), file("photo.v")});
-    Run({"vips", "bandjoin_const", file("photo.v"), file("overlay.v"), "128"});
-    FILE* mask = std::fopen(file("sharpen.mat").c_str(), "w");
-    std::fprintf(mask, "3 3 1 0\n-1 -1 -1\n-1 17 -1\n-1 -1 -1\n");
-    std::fclose(mask);
-  }
-  auto vipsRun = [&](const std::vector<std::string>& command) {
-    double best = -1;
-    for (int i = 0; vips && i < g_repeats; ++i) {
-      double ms = VipsReported(command);
-      if (ms >= 0 && (best < 0 || ms < best)) best = ms;
-    }
-    return best;
-  };
 
   std::vector<BYTE> jpeg;
   {
@@ -171,46 +175,74 @@ int main(int argc, char** argv) {
   auto reload = [&] { cLoadImage8(s, bgr.data(), DWORD(bgr.size()), W, H, 0, 0, 0); };
   std::vector<Row> rows;
 
-  rows.push_back({"decode JPEG", "djpeg", Best([] {}, [&] { return cLoadImage(s, file("photo.jpg").c_str(), 0, 0, 0) != 0; }),
-                  djpeg ? BestRun({"djpeg", "-outfile", "/dev/null", file("photo.jpg")}) : -1});
-  rows.push_back({"decode JPEG", "tjbench decompress (in-process)", rows.back().ours,
-                  tjbench ? Tjbench("'" + file("photo.jpg") + "' -benchtime 1 -warmup 0", "Decompress") : -1});
-  rows.push_back({"decode to fit 1600x1200", "djpeg -scale 1/2",
-                  Best([] {}, [&] { return cLoadThumbnail(s, file("photo.jpg").c_str(), 1600, 1200) != 0; }),
-                  djpeg ? BestRun({"djpeg", "-scale", "1/2", "-outfile", "/dev/null", file("photo.jpg")}) : -1});
-  rows.push_back({"resize to 1800x1200, quality 7", "vips resize lanczos3",
+  std::vector<BYTE> decoded;
+  const double decode = Best([] {}, [&] { return cLoadImage(s, file("photo.jpg").c_str(), 0, 0, 0) != 0; });
+  rows.push_back({"decode JPEG", "libjpeg-turbo decode (in-process)", decode,
+                  Best([] {}, [&] { return TurboScaledDecode(jpeg, 1, decoded); }), false});
+  rows.push_back({"decode JPEG", "tjbench decompress (in-process)", decode,
+                  tjbench ? Tjbench("'" + file("photo.jpg") + "' -benchtime 1 -warmup 0", "Decompress") : -1, false});
+  rows.push_back({"decode JPEG", "djpeg, whole tool run", decode,
+                  djpeg ? BestRun({"djpeg", "-outfile", "/dev/null", file("photo.jpg")}) : -1, true});
+  const double fit = Best([] {}, [&] { return cLoadThumbnail(s, file("photo.jpg").c_str(), 1600, 1200) != 0; });
+  rows.push_back({"decode to fit 1600x1200", "libjpeg-turbo decode at 1/2 (in-process)", fit,
+                  Best([] {}, [&] { return TurboScaledDecode(jpeg, 2, decoded); }), false});
+  rows.push_back({"decode to fit 1600x1200", "djpeg -scale 1/2, whole tool run", fit,
+                  djpeg ? BestRun({"djpeg", "-scale", "1/2", "-outfile", "/dev/null", file("photo.jpg")}) : -1, true});
+  rows.push_back({"resize to 1800x1200, quality 7", "libvips resize lanczos3 (in-process)",
                   Best(reload, [&] { return cOpResize(s, 1800, 1200, 7, 0, 0) != 0; }),
-                  vipsRun({"resize", file("photo.v"), file("resized.v"), "0.45", "--vscale", "0.4", "--kernel", "lanczos3"})});
-  rows.push_back({"rotate 3.5 degrees", "vips rotate", Best(reload, [&] { return cOpRotateFine(s, 3.5) != 0; }),
-                  vipsRun({"rotate", file("photo.v"), file("rotated.v"), "3.5"})});
+                  VipsInProcess(bgr, W, H, [](VipsImage* in, VipsImage** out) {
+                    return vips_resize(in, out, 0.45, "vscale", 0.4, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+                  }),
+                  false});
+  rows.push_back({"rotate 3.5 degrees", "libvips rotate (in-process)",
+                  Best(reload, [&] { return cOpRotateFine(s, 3.5) != 0; }),
+                  VipsInProcess(bgr, W, H, [](VipsImage* in, VipsImage** out) { return vips_rotate(in, out, 3.5, nullptr); }),
+                  false});
   std::vector<BYTE> mask(size_t(W) * H, 128);
   cLoadImage8(overlay, bgr.data(), DWORD(bgr.size()), W, H, 0, 0, 0);
   cLoadAlphaMask(overlay, mask.data());
-  rows.push_back({"merge with alpha", "vips composite2 over",
+  rows.push_back({"merge with alpha", "libvips composite2 over (in-process)",
                   Best(reload, [&] { return cMergeImage(s, overlay, 0, 0, 255, 0) != 0; }),
-                  vipsRun({"composite2", file("photo.v"), file("overlay.v"), file("merged.v"), "over"})});
-  rows.push_back({"sharpen (3x3)", "vips conv 3x3 integer", Best(reload, [&] { return cOpSharpen(s, 50) != 0; }),
-                  vipsRun({"conv", file("photo.v"), file("sharp.v"), file("sharpen.mat"), "--precision", "integer"})});
+                  VipsInProcess(bgr, W, H, [](VipsImage* in, VipsImage** out) {
+                    VipsImage* top = nullptr;
+                    int failed = vips_bandjoin_const1(in, &top, 128, nullptr) ||
+                                 vips_composite2(in, top, out, VIPS_BLEND_MODE_OVER, nullptr);
+                    if (top) g_object_unref(top);
+                    return failed;
+                  }),
+                  false});
+  rows.push_back({"sharpen (3x3)", "libvips conv 3x3 integer (in-process)",
+                  Best(reload, [&] { return cOpSharpen(s, 50) != 0; }),
+                  VipsInProcess(bgr, W, H, [](VipsImage* in, VipsImage** out) {
+                    VipsImage* matrix = vips_image_new_matrixv(3, 3, -1.0, -1.0, -1.0, -1.0, 17.0, -1.0, -1.0, -1.0, -1.0);
+                    int failed = !matrix || vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
+                    if (matrix) g_object_unref(matrix);
+                    return failed;
+                  }),
+                  false});
   reload();
   cSetJPEGParams(s, 90, 1.0, 1, 0);
-  rows.push_back({"encode JPEG quality 90", "cjpeg -quality 90",
-                  Best([] {}, [&] { return cSave(s, file("out.jpg").c_str(), PIP_FORMAT_JPEG, 0, 0, 0) != 0; }),
-                  djpeg ? BestRun({"cjpeg", "-quality", "90", "-outfile", "/dev/null", file("photo.ppm")}) : -1});
-  rows.push_back({"encode JPEG quality 90", "tjbench compress 4:2:0 (in-process)", rows.back().ours,
+  const double encode =
+      Best([] {}, [&] { return cSave(s, file("out.jpg").c_str(), PIP_FORMAT_JPEG, 0, 0, 0) != 0; });
+  rows.push_back({"encode JPEG quality 90", "tjbench compress 4:2:0 (in-process)", encode,
                   tjbench && djpeg ? Tjbench("'" + file("photo.ppm") + "' 90 -subsamp 420 -benchtime 1 -warmup 0 -componly",
                                              "Compress")
-                                   : -1});
+                                   : -1,
+                  false});
+  rows.push_back({"encode JPEG quality 90", "cjpeg -quality 90, whole tool run", encode,
+                  djpeg ? BestRun({"cjpeg", "-quality", "90", "-outfile", "/dev/null", file("photo.ppm")}) : -1, true});
 
   std::printf("imaging_bench: ours best of %d runs on %u cores, beside\n"
-              "  djpeg/cjpeg: whole tool runs (start-up and file I/O included), best of %d;\n"
               "  tjbench: libjpeg-turbo alone, in-process, mean per frame;\n"
-              "  vips: the time it reports for the operation (start-up left out; .v files in and out), best of %d\n",
-              g_repeats, std::thread::hardware_concurrency(), g_repeats, g_repeats);
+              "  libjpeg-turbo and libvips %s through their C APIs in this process, pixels in memory, best of %d;\n"
+              "  djpeg/cjpeg: whole tool runs (start-up and file I/O included), context only, best of %d\n",
+              g_repeats, std::thread::hardware_concurrency(), vips_version_string(), g_repeats, g_repeats);
   Print(rows);
   for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   cDestroySession(s);
   cDestroySession(overlay);
   cDestroySession(photo);
-  fs::remove_all(work);
+  if (argc <= 1) fs::remove_all(work);
+  vips_shutdown();
   return 0;
 }

@@ -112,8 +112,9 @@ class Desktop : public BenchDesktop {
   }
 };
 
-void Row(const char* road, const Figures& f, double reference) {
-  std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", road, f.median, f.p90, f.best, reference > 0 ? f.median / reference : 0);
+void Row(const char* road, const Figures& f, double reference, const char* goal = "") {
+  std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %s |\n", road, f.median, f.p90, f.best,
+              reference > 0 ? f.median / reference : 0, goal);
 }
 
 }  // namespace
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
   std::printf("median of the repetition medians: status %.1f us, socketpair ping-pong %.1f us\n\n",
               Median(statusMedians), Median(referenceMedians));
-  std::printf("| road | median us | p90 us | best us | x ping-pong |\n|---|---|---|---|---|\n");
-  Row("status command (1) to tavorin", ours, floor.median);
+  std::printf("| road | median us | p90 us | best us | x ping-pong | goal |\n|---|---|---|---|---|---|\n");
+  Row("status command (1) to tavorin", ours, floor.median, "at most 50 us and 15x");
   Row("socketpair ping-pong, forked child", floor, floor.median);
   Row("status sent synchronously (diagnostic)", Summarise(sent), floor.median);
   return 0;

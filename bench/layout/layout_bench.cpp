@@ -1,9 +1,11 @@
 // Times the layout renderer drawing a 6x4 inch page at 300 dpi (1800 x 1200) into a 1200 x 800
 // preview with a 12 MP background, header, footer, an RGBA overlay, five boxes (one turned, one
 // the QR code) and three captions: cold (empty caches) and warm (a drag redraw). Beside it, in
-// the same run and process, libvips through its C API resizes background and overlay by the
-// same factor (shrink-on-load, output to memory) and composes them with integer arithmetic.
-// Last, the drag redraw again with a fourth caption of 10,000 characters wrapped at 600 pixels.
+// the same run and process, libvips through its C API does the same with the program's own
+// kernel: the part of the background the preview shows and the overlay, each resized bilinear
+// to the preview's scale (libvips computes only the pixels asked for), to memory, composed with
+// integer arithmetic. Last, the drag redraw again with a fourth caption of 10,000 characters
+// wrapped at 600 pixels.
 // Usage: layout_bench [repeats]
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "platform/canon/simulator.h"
 #include "platform/polyimage/polyimage.h"
 #include "platform/win32/files.h"
@@ -57,38 +60,36 @@ bool SaveImage(const std::string& path, int width, int height, COLORREF colour, 
   return cSave(image.m_hSession, path.c_str(), format, 0, 0, 0) != 0;
 }
 
-// libvips: both images shrunk on load to the preview factor, read into memory, and the overlay
-// composed over the background's visible part in integer arithmetic.
-bool VipsReference(const std::string& folder, int bgWidth, int bgHeight, int previewWidth, int previewHeight,
-                   std::vector<unsigned char>& canvas) {
-  VipsImage* background = nullptr;
-  VipsImage* overlay = nullptr;
+// libvips: the background's visible part (the page shows its middle at one page pixel a photo
+// pixel) and the overlay, each resized bilinear to the preview's scale, read into memory, and
+// the overlay composed over the background in integer arithmetic.
+bool VipsReference(const std::string& folder, int bgWidth, int bgHeight, int pageWidth, int pageHeight,
+                   int previewWidth, int previewHeight, std::vector<unsigned char>& canvas) {
+  const double scale = double(previewWidth) / pageWidth;
   const std::string bgPath = folder + "/background.jpg", ovPath = folder + "/overlay.png";
-  if (vips_thumbnail(bgPath.c_str(), &background, bgWidth, "height", bgHeight, "size", VIPS_SIZE_FORCE, nullptr))
-    return false;
-  if (vips_thumbnail(ovPath.c_str(), &overlay, previewWidth, "height", previewHeight, "size", VIPS_SIZE_FORCE,
-                     nullptr)) {
-    g_object_unref(background);
-    return false;
-  }
+  VipsImage *photo = nullptr, *visible = nullptr, *background = nullptr, *overlayFile = nullptr, *overlay = nullptr;
+  bool ok = !vips_jpegload(bgPath.c_str(), &photo, "access", VIPS_ACCESS_SEQUENTIAL, nullptr) &&
+            !vips_extract_area(photo, &visible, (bgWidth - pageWidth) / 2, (bgHeight - pageHeight) / 2, pageWidth,
+                               pageHeight, nullptr) &&
+            !vips_resize(visible, &background, scale, "kernel", VIPS_KERNEL_LINEAR, nullptr) &&
+            !vips_pngload(ovPath.c_str(), &overlayFile, nullptr) &&
+            !vips_resize(overlayFile, &overlay, scale, "kernel", VIPS_KERNEL_LINEAR, nullptr);
   size_t bgSize = 0, ovSize = 0;
-  auto* bg = static_cast<unsigned char*>(vips_image_write_to_memory(background, &bgSize));
-  auto* ov = static_cast<unsigned char*>(vips_image_write_to_memory(overlay, &ovSize));
-  const int bw = vips_image_get_width(background), bh = vips_image_get_height(background);
-  const int bands = vips_image_get_bands(background), ovBands = vips_image_get_bands(overlay);
-  const int ow = vips_image_get_width(overlay), oh = vips_image_get_height(overlay);
-  bool ok = bg && ov && bands >= 3 && ovBands == 4;
+  auto* bg = ok ? static_cast<unsigned char*>(vips_image_write_to_memory(background, &bgSize)) : nullptr;
+  auto* ov = ok ? static_cast<unsigned char*>(vips_image_write_to_memory(overlay, &ovSize)) : nullptr;
+  ok = bg && ov;
+  const int bw = ok ? vips_image_get_width(background) : 0, bh = ok ? vips_image_get_height(background) : 0;
+  const int bands = ok ? vips_image_get_bands(background) : 0, ovBands = ok ? vips_image_get_bands(overlay) : 0;
+  const int ow = ok ? vips_image_get_width(overlay) : 0, oh = ok ? vips_image_get_height(overlay) : 0;
+  ok = ok && bands >= 3 && ovBands == 4;
   if (ok) {
     canvas.assign(size_t(previewWidth) * previewHeight * 3, 255);
-    const int offsetX = (bw - previewWidth) / 2, offsetY = (bh - previewHeight) / 2;
     for (int y = 0; y < previewHeight; ++y) {
       unsigned char* out = &canvas[size_t(y) * previewWidth * 3];
-      const int by = y + offsetY;
       for (int x = 0; x < previewWidth; ++x) {
-        const int bx = x + offsetX;
         unsigned r = 255, g = 255, b = 255;
-        if (by >= 0 && by < bh && bx >= 0 && bx < bw) {
-          const unsigned char* p = &bg[(size_t(by) * bw + bx) * bands];
+        if (y < bh && x < bw) {
+          const unsigned char* p = &bg[(size_t(y) * bw + x) * bands];
           r = p[0], g = p[1], b = p[2];
         }
         if (y < oh && x < ow) {
@@ -103,8 +104,8 @@ bool VipsReference(const std::string& folder, int bgWidth, int bgHeight, int pre
   }
   g_free(bg);
   g_free(ov);
-  g_object_unref(background);
-  g_object_unref(overlay);
+  for (VipsImage* image : {photo, visible, background, overlayFile, overlay})
+    if (image) g_object_unref(image);
   return ok;
 }
 
@@ -116,8 +117,8 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   if (VIPS_INIT(argv[0])) return 1;
   if (argc > 1) g_repeats = std::max(1, std::atoi(argv[1]));
-  fs::path work = fs::temp_directory_path() / ("tavorin-layout-bench-" + std::to_string(getpid()));
-  fs::create_directories(work);
+  fs::path work = MakeBenchFolder("layout-bench");
+  if (work.empty()) return 1;
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);
   const std::string folder = work.string();
 
@@ -179,13 +180,12 @@ int main(int argc, char** argv) {
   cReleaseImageDC(canvas.m_hSession, dc);
 
   std::vector<unsigned char> reference;
-  const int bgWidth = 4000 * 1200 / 1800, bgHeight = 3000 * 1200 / 1800;
-  double vips = Best([&] { return VipsReference(folder, bgWidth, bgHeight, 1200, 800, reference); });
+  double vips = Best([&] { return VipsReference(folder, 4000, 3000, 1800, 1200, 1200, 800, reference); });
 
   std::printf("layout_bench: 1800x1200 page into a 1200x800 preview, 4000x3000 background.jpg (%zu bytes), header, "
               "footer, 1800x1200 RGBA overlay.png, 5 boxes (one turned, one QR), 3 captions; best of %d runs on %u "
-              "cores\nreference: libvips %s C API in-process: shrink-on-load of background and overlay to the "
-              "preview factor, to memory, integer composite\n",
+              "cores\nreference: libvips %s C API in-process: the background's visible part and the overlay resized "
+              "bilinear to the preview's scale, to memory, integer composite\n",
               photo.size(), g_repeats, std::thread::hardware_concurrency(), vips_version_string());
   std::printf("\n| case | ours ms | libvips ms | ratio | goal |\n|---|---:|---:|---:|---|\n");
   std::printf("| cold (empty caches) | %.1f | %.1f | %.2f x vips | <= 1.0 x vips |\n", cold, vips,

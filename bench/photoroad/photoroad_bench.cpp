@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchFolder.h"
 #include "camera/Camera.h"
 #include "platform/canon/simulator.h"
 #include "support/Exif.h"
@@ -272,7 +273,8 @@ double Reference(const std::vector<BYTE>& jpeg, int width, int height) {
 int main(int argc, char** argv) {
   if (argc > 1) g_repeats = std::max(1, std::atoi(argv[1]));
   // Settings the imaging code reads come from the registry: keep it in a folder of our own.
-  fs::path work = fs::temp_directory_path() / ("tavorin-photoroad-bench-" + std::to_string(getpid()));
+  fs::path work = MakeBenchFolder("photoroad-bench");
+  if (work.empty()) return 1;
   fs::path photos = work / "photos";
   fs::create_directories(photos);
   setenv("TAVORIN_REGISTRY", (work / "registry.sqlite3").c_str(), 1);

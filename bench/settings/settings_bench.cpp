@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/common/BenchFolder.h"
 #include "config/PhotoboothSettingsFile.h"
 #include "platform/winspool/devmode.h"
 
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
   ViewSettings source;
   FillEveryKey(source);
   PhotoboothPrinterRecords printer = Printer();
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavorin-settings-bench";
-  std::filesystem::create_directories(folder);
+  std::filesystem::path folder = MakeBenchFolder("settings-bench");
+  if (folder.empty()) return 1;
   std::string path = (folder / "settings.xml").string();
   CString bytes = BuildPhotoboothSettingsDocument(source, true, &printer);
 
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   std::printf("read / expat parse: %.1fx (goal: 10x or less)\n", expat > 0 ? read / expat : 0.0);
   std::printf("\nhostile file of empty elements, refused as not a settings file\n");
   std::printf("%-44s %10s %10s %8s\n", "", "read ms", "expat ms", "ratio");
-  std::printf("%-44s %10.3f %10.3f %7.1fx\n", "1 MB (goal: 10x or less)", hostileRead, hostileExpat,
+  std::printf("%-44s %10.3f %10.3f %7.1fx\n", "1 MB (goal: 2.5x or less)", hostileRead, hostileExpat,
               hostileExpat > 0 ? hostileRead / hostileExpat : 0.0);
   std::printf("%-44s %10.3f %10.3f %7.1fx\n", "10 MB (goal: well under a second)", bigRead, bigExpat,
               bigExpat > 0 ? bigRead / bigExpat : 0.0);

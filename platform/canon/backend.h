@@ -14,6 +14,10 @@ bool SimulatorChosen();
 /// Takes the oldest text the camera back end has for the user (a camera held by another
 /// program, a camera the program does not control); each is told once a run.
 bool TakeCameraNotice(std::string& text);
+
+/// True while the last attempt to open a camera found it held by another program (or the
+/// desktop): the program tries again until it is free.
+bool CameraHeldElsewhere();
 }  // namespace tavcam
 
 namespace tavsim_pr {

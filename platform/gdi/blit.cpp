@@ -8,6 +8,7 @@
 
 #include "platform/gdi/blit.h"
 #include "platform/gdi/gdi_p.h"
+#include "platform/gdi/scale_p.h"
 #include "platform/win32/error.h"
 
 using namespace gdi_p;
@@ -69,11 +70,11 @@ bool FillOp(DC& dc, QPainter& p, DWORD rop, const QRect& target) {
   }
 }
 
-// A copy enlarged a whole number of times (a live picture shown at 2x) written pixel for pixel
-// into the surface: the painter's general scaling costs several times as much. False when the
-// case is not that plain (clipped, transformed, off the surface, another format); the painter
-// draws it then.
-bool CopyEnlarged(DC& dc, QPainter& p, const QImage& source, const Span& x, const Span& y) {
+// A plain copy scaled (a live picture shown larger or smaller) written pixel for pixel into the
+// surface. Whole-number enlargements repeat each pixel whatever the stretch mode; other factors
+// are smoothed in HALFTONE mode. False when the case is not that plain (clipped, transformed,
+// off the surface, another format, not scaled); the painter draws it then.
+bool CopyScaled(DC& dc, QPainter& p, const QImage& source, const Span& x, const Span& y) {
   if (!dc.image || p.hasClipping() || p.transform().type() > QTransform::TxTranslate) return false;
   QImage& target = *dc.image;
   const QImage::Format format = target.format();
@@ -82,20 +83,19 @@ bool CopyEnlarged(DC& dc, QPainter& p, const QImage& source, const Span& x, cons
       source.format() != QImage::Format_RGB32 || source.isNull() || !target.isDetached())
     return false;
   const int w = source.width(), h = source.height();
-  if (x.size % w != 0 || y.size % h != 0) return false;
-  const int kx = x.size / w, ky = y.size / h;
-  if (kx < 2 || ky < 2) return false;
+  if (x.size == w && y.size == h) return false;
   const qreal shiftX = p.transform().dx(), shiftY = p.transform().dy();
   if (shiftX != qRound(shiftX) || shiftY != qRound(shiftY)) return false;
   const int left = x.origin + qRound(shiftX), top = y.origin + qRound(shiftY);
   if (left < 0 || top < 0 || left + x.size > target.width() || top + y.size > target.height()) return false;
-  for (int row = 0; row < h; ++row) {
-    const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(row));
-    auto* first = reinterpret_cast<quint32*>(target.scanLine(top + row * ky)) + left;
-    if (kx == 2 && ky == 2) {
+  const bool whole = x.size % w == 0 && y.size % h == 0 && x.size >= 2 * w && y.size >= 2 * h;
+  if (whole && x.size == 2 * w && y.size == 2 * h) {
+    for (int row = 0; row < h; ++row) {
+      const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(row));
+      auto* first = reinterpret_cast<quint32*>(target.scanLine(top + row * 2)) + left;
       // The common live-view case: both rows at once, two pixels a store, past the cache (the
       // surface is far larger than it and is read next by the window's repaint anyway).
-      auto* second = reinterpret_cast<quint32*>(target.scanLine(top + row * ky + 1)) + left;
+      auto* second = reinterpret_cast<quint32*>(target.scanLine(top + row * 2 + 1)) + left;
       for (int i = 0; i < w; ++i) {
         const quint64 pixel = from[i] | 0xFF000000u;
         const quint64 pair = pixel | pixel << 32;
@@ -107,19 +107,17 @@ bool CopyEnlarged(DC& dc, QPainter& p, const QImage& source, const Span& x, cons
         std::memcpy(second + 2 * i, &pair, sizeof pair);
 #endif
       }
-      continue;
     }
-    for (int i = 0; i < w; ++i) {
-      const quint32 pixel = from[i] | 0xFF000000u;
-      for (int k = 0; k < kx; ++k) first[i * kx + k] = pixel;
-    }
-    for (int k = 1; k < ky; ++k)
-      std::memcpy(reinterpret_cast<quint32*>(target.scanLine(top + row * ky + k)) + left, first,
-                  size_t(x.size) * sizeof(quint32));
-  }
 #if defined(__x86_64__)
-  _mm_sfence();  // the streamed rows are seen by the window's repaint on another thread
+    _mm_sfence();  // the streamed rows are seen by the window's repaint on another thread
 #endif
+    return true;
+  }
+  const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(0));
+  auto* to = reinterpret_cast<quint32*>(target.scanLine(top)) + left;
+  const qsizetype fromStride = source.bytesPerLine() / 4, toStride = target.bytesPerLine() / 4;
+  if (whole || dc.stretchMode != HALFTONE) ScaleNearest(from, w, h, fromStride, to, x.size, y.size, toStride);
+  else ScaleBilinear(from, w, h, fromStride, to, x.size, y.size, toStride);
   return true;
 }
 
@@ -130,7 +128,7 @@ bool DrawSource(DC& dc, QImage source, const Span& x, const Span& y, bool flipX,
   const QRectF area(x.origin, y.origin, x.size, y.size);
   QPainter* p = Painter(dc, &area);
   if (!p) return false;
-  if (!flipX && !flipY && rop == SRCCOPY && CopyEnlarged(dc, *p, source, x, y)) return true;
+  if (!flipX && !flipY && rop == SRCCOPY && CopyScaled(dc, *p, source, x, y)) return true;
   if (flipX || flipY) source = source.mirrored(flipX, flipY);
   // Raster operations exist only on pixel devices; elsewhere the source is simply painted.
   if (dc.image) p->setCompositionMode(mode);

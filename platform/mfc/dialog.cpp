@@ -57,6 +57,16 @@ HWND DialogOwning(HWND control, HWND fallback) {
   return fallback;
 }
 
+bool PlacedByProgram(HWND hWnd) {
+  std::shared_ptr<user_p::WindowRecord> record = user_p::FindWindowRecord(hWnd);
+  return record && record->placedByProgram;
+}
+
+// Dialog placement's own moves are no placement of the program's.
+void SetPlacedByProgram(HWND hWnd, bool placed) {
+  if (std::shared_ptr<user_p::WindowRecord> record = user_p::FindWindowRecord(hWnd)) record->placedByProgram = placed;
+}
+
 // A dialog that grows once shown (a list filled, a control shown) stays centred and wholly on
 // the screen, as long as it stands where it was centred. One the user (or the window manager)
 // resized stays where it is.
@@ -105,6 +115,7 @@ BOOL CDialog::CreateDialogWindow(const DlgTemplate& dialogTemplate) {
   // The dialog's procedure was attached only after the window was made: ask for its limits now.
   user_p::ApplyMinMaxInfo(m_hWnd);
   CenterWindow();
+  SetPlacedByProgram(m_hWnd, false);  // centred here: the program has not placed it yet
   RECT placed{};
   if (::GetWindowRect(m_hWnd, &placed)) m_ptCentred = {placed.left, placed.top};
   if (QWidget* widget = user_p::WidgetOf(m_hWnd)) new KeepCentred(widget, m_hWnd);
@@ -118,14 +129,18 @@ void CDialog::KeepCentredOnResize() {
   RECT work{};
   if (placed.left == m_ptCentred.x && placed.top == m_ptCentred.y) {
     CenterWindow();
+    SetPlacedByProgram(m_hWnd, false);
     if (::GetWindowRect(m_hWnd, &placed)) m_ptCentred = {placed.left, placed.top};
-  } else if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
-    // A dialog placed elsewhere stays there, but growing never takes it off the free area.
+  } else if (!PlacedByProgram(m_hWnd) && ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+    // A dialog the user placed elsewhere stays there, but growing never takes it off the free
+    // area. One the program placed itself (off the screen, at a saved place) stays where it is.
     const LONG width = placed.right - placed.left, height = placed.bottom - placed.top;
     const LONG x = std::max(work.left, std::min(placed.left, work.right - width));
     const LONG y = std::max(work.top, std::min(placed.top, work.bottom - height));
-    if (x != placed.left || y != placed.top)
+    if (x != placed.left || y != placed.top) {
       ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetPlacedByProgram(m_hWnd, false);
+    }
   }
   m_bCentring = false;
 }

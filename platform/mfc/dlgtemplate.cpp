@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QGridLayout>
@@ -141,6 +142,17 @@ QRect FreeAreaOf(QWidget* window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+// A window manager writes the caption in the title bar in a bold face, beside its icon, three
+// buttons and their margins (about ten text heights): a dialog at least this wide shows its
+// caption whole. Never wider than the free area.
+int CaptionWidth(QWidget* window, const char* caption) {
+  QFont bold = window->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int wanted = metrics.horizontalAdvance(user_p::ToQString(caption)) + 10 * metrics.height();
+  return std::min(wanted, FreeAreaOf(window).width() - FrameExtra(window).width());
+}
+
 QDialogButtonBox::ButtonRole RoleOf(int id) {
   if (id == IDOK) return QDialogButtonBox::AcceptRole;
   if (id == IDCANCEL) return QDialogButtonBox::RejectRole;
@@ -234,6 +246,20 @@ void PlaceInitially(PlacedArea& placed) {
   }
   if (placed.box) placed.box->setGeometry(gap, 0, widest + 2 * gap, top);
   placed.widget->setMinimumWidth(widest + 3 * gap);
+}
+
+// What a screen reader says for a control: the text of the label in front of it as the user
+// reads it, without the mnemonic marks, the line breaks and the closing colon.
+QString SpokenLabel(const char* label) {
+  QString text = user_p::ToQString(label);
+  QString spoken;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    spoken += text[i] == '\n' ? QChar(' ') : text[i];
+  }
+  spoken = spoken.trimmed();
+  while (spoken.endsWith(':')) spoken.chop(1);
+  return spoken.trimmed();
 }
 
 }  // namespace
@@ -471,6 +497,8 @@ BOOL AfxBuildDialogControls(HWND window, const DlgTemplate& dialogTemplate, BOOL
         HWND label = MakeControl(window, "STATIC", WS_CHILD | WS_VISIBLE, item.label, IDC_STATIC);
         QWidget* labelWidget = user_p::WidgetOf(label);
         if (labelWidget) labels[columnOfForm[form]].push_back(labelWidget);
+        // Screen readers name the control by its label, not by the value it shows.
+        if (item.label && *item.label) widget->setAccessibleName(SpokenLabel(item.label));
         if (item.kind == DlgItemKind::Edit || item.kind == DlgItemKind::Number) {
           lastEditRow = new QHBoxLayout;
           lastEditRow->setSpacing(2);
@@ -534,6 +562,9 @@ BOOL AfxBuildDialogControls(HWND window, const DlgTemplate& dialogTemplate, BOOL
   if (painted) {
     host->resize(controls->sizeHint().width() + 600, std::max(controls->sizeHint().height(), 450));
   } else {
+    const bool titled = (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    if (host->isWindow() && titled && dialogTemplate.caption && *dialogTemplate.caption)
+      frame->addItem(new QSpacerItem(CaptionWidth(host, dialogTemplate.caption), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     frame->setSizeConstraint(QLayout::SetFixedSize);
   }
   AfxFitDialogToScreen(window);
@@ -582,6 +613,9 @@ void AfxFitDialogToScreen(HWND window) {
   QWidget* top = host->window();
   // Sizes as they will be shown: fonts and style reach the controls when they are polished.
   top->ensurePolished();
+  // Texts set while the dialog was hidden (its initialisation, a page not yet shown) are measured
+  // afresh: a layout that was not shown keeps the sizes it measured before.
+  if (QWidget* content = body->widget(); content && content->layout()) content->layout()->invalidate();
   body->SetLimit(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   QWidget* controls = body->parentWidget();
   const QSize free = FreeAreaOf(top).size() - FrameExtra(top);

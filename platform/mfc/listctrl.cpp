@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "platform/gdi/dc_p.h"
@@ -90,8 +90,15 @@ class ListHost : public QWidget {
     setFocusProxy(m_view);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
+              m_selectionKnown = false;
               SelectionChanged(selected, deselected);
             });
+    // Rows that come or go move the selected rows along with them.
+    auto forget = [this] { m_selectionKnown = false; };
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, forget);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, forget);
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { Activate(NM_CLICK, i); });
     connect(m_view, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& i) { Activate(NM_DBLCLK, i); });
@@ -115,7 +122,16 @@ class ListHost : public QWidget {
     return item ? static_cast<LPARAM>(item->data(kDataRole).toLongLong()) : 0;
   }
 
-  bool IsSelected(int row) const { return m_view->selectionModel()->isRowSelected(row, QModelIndex()); }
+  bool IsSelected(int row) const {
+    const std::vector<int>& rows = SelectedRows();
+    return std::binary_search(rows.begin(), rows.end(), row);
+  }
+  /// The first selected row after `start`, or -1.
+  int NextSelected(int start) const {
+    const std::vector<int>& rows = SelectedRows();
+    auto next = std::upper_bound(rows.begin(), rows.end(), start);
+    return next == rows.end() ? -1 : *next;
+  }
   bool IsFocused(int row) const { return m_view->selectionModel()->currentIndex().row() == row; }
 
   UINT StateOf(int row, UINT mask) const {
@@ -129,22 +145,32 @@ class ListHost : public QWidget {
     QItemSelectionModel* selection = m_view->selectionModel();
     QModelIndex index = m_model.index(row, 0);
     if (mask & LVIS_SELECTED) {
-      bool single = (m_style & LVS_SINGLESEL) != 0;
-      QItemSelectionModel::SelectionFlags flags =
-          (state & LVIS_SELECTED) ? (single ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select)
-                                  : QItemSelectionModel::Deselect;
-      selection->select(index, flags | QItemSelectionModel::Rows);
+      if (!(state & LVIS_SELECTED))
+        selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+      else if (m_style & LVS_SINGLESEL)
+        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      else if (!IsSelected(row))
+        SelectRow(row);
     }
     if (mask & LVIS_FOCUSED) {
       selection->setCurrentIndex((state & LVIS_FOCUSED) ? index : QModelIndex(), QItemSelectionModel::NoUpdate);
     }
   }
 
-  int SelectedCount() const {
-    std::set<int> rows;
-    for (const QModelIndex& index : m_view->selectionModel()->selectedIndexes()) rows.insert(index.row());
-    return static_cast<int>(rows.size());
+  /// The state of every item at once: the selection as one range. Like the system's list, no
+  /// list gives every item the focus, and a single-selection list does not select them all.
+  BOOL SetStateOfAll(UINT state, UINT mask) {
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if ((state & mask & LVIS_FOCUSED) || ((state & mask & LVIS_SELECTED) && (m_style & LVS_SINGLESEL))) return FALSE;
+    if ((mask & LVIS_SELECTED) && Count() > 0) {
+      QItemSelection all(m_model.index(0, 0), m_model.index(Count() - 1, m_model.columnCount() - 1));
+      selection->select(all, (state & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    }
+    if (mask & LVIS_FOCUSED) selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    return TRUE;
   }
+
+  int SelectedCount() const { return static_cast<int>(SelectedRows().size()); }
 
   void Decorate(int row) {
     QStandardItem* item = m_model.item(row, 0);
@@ -340,16 +366,58 @@ class ListHost : public QWidget {
   DWORD m_exStyle = 0;
 
  private:
+  // Selects a row, widening the range of a selected neighbour when there is one: rows selected
+  // one after another stay one range, so testing and changing the selection stays cheap.
+  void SelectRow(int row) {
+    QItemSelectionModel* selection = m_view->selectionModel();
+    const int lastColumn = m_model.columnCount() - 1;
+    QItemSelection current = selection->selection();
+    for (qsizetype i = current.size() - 1; i >= 0; --i) {
+      const QItemSelectionRange& range = current.at(i);
+      if (range.left() != 0 || range.right() != lastColumn) continue;
+      int top = range.top(), bottom = range.bottom();
+      if (bottom == row - 1) bottom = row;
+      else if (top == row + 1) top = row;
+      else continue;
+      current[i] = QItemSelectionRange(m_model.index(top, 0), m_model.index(bottom, lastColumn));
+      selection->select(current, QItemSelectionModel::ClearAndSelect);
+      return;
+    }
+    selection->select(m_model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  /// The selected rows in order, read from the selection's ranges once after each change.
+  const std::vector<int>& SelectedRows() const {
+    if (m_selectionKnown) return m_selectedRows;
+    m_selectedRows.clear();
+    const QItemSelection ranges = m_view->selectionModel()->selection();
+    for (const QItemSelectionRange& range : ranges)
+      for (int row = range.top(); row <= range.bottom(); ++row) m_selectedRows.push_back(row);
+    SortUnique(m_selectedRows);
+    m_selectionKnown = true;
+    return m_selectedRows;
+  }
+
+  static void SortUnique(std::vector<int>& rows) {
+    if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  }
+
+  static std::vector<int> RowsOf(const QItemSelection& ranges) {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : ranges)
+      for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    SortUnique(rows);
+    return rows;
+  }
+
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     if (m_quiet) return;
-    std::set<int> gone, added;
-    for (const QModelIndex& index : deselected.indexes()) gone.insert(index.row());
-    for (const QModelIndex& index : selected.indexes()) added.insert(index.row());
-    for (int row : gone) {
+    for (int row : RowsOf(deselected)) {
       if (IsSelected(row)) continue;
       SendItemChanged(row, LVIS_SELECTED, 0);
     }
-    for (int row : added) SendItemChanged(row, 0, LVIS_SELECTED);
+    for (int row : RowsOf(selected)) SendItemChanged(row, 0, LVIS_SELECTED);
   }
 
   void SendItemChanged(int row, UINT oldState, UINT newState) {
@@ -380,6 +448,8 @@ class ListHost : public QWidget {
   QSize m_spacing;
   int m_columns = 0;
   bool m_quiet = false;
+  mutable std::vector<int> m_selectedRows;
+  mutable bool m_selectionKnown = false;
   LRESULT m_prepaint = CDRF_DODEFAULT;
   int m_skippedRow = -1;
   QImage m_canvas;
@@ -442,22 +512,21 @@ LRESULT Answer(ListHost* host, HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     case LVM_DELETEALLITEMS: return host->Remove(0, host->Count());
     case LVM_SETITEMSTATE: {
       if (!item) return FALSE;
-      if (row == -1) {
-        for (int i = 0; i < host->Count(); ++i) host->SetState(i, item->state, item->stateMask);
-        return TRUE;
-      }
+      if (row == -1) return host->SetStateOfAll(item->state, item->stateMask);
       if (!host->ValidRow(row)) return FALSE;
       host->SetState(row, item->state, item->stateMask);
       return TRUE;
     }
     case LVM_GETITEMSTATE: return host->ValidRow(row) ? host->StateOf(row, static_cast<UINT>(lParam)) : 0;
     case LVM_GETNEXTITEM: {
-      for (int i = std::max(row + 1, 0); i < host->Count(); ++i) {
-        if ((lParam & LVNI_SELECTED) && !host->IsSelected(i)) continue;
-        if ((lParam & LVNI_FOCUSED) && !host->IsFocused(i)) continue;
-        return i;
+      const int start = std::max(row, -1);
+      if (lParam & LVNI_FOCUSED) {
+        int focused = host->View()->selectionModel()->currentIndex().row();
+        bool wanted = focused > start && focused < host->Count() && (!(lParam & LVNI_SELECTED) || host->IsSelected(focused));
+        return wanted ? focused : -1;
       }
-      return -1;
+      if (lParam & LVNI_SELECTED) return host->NextSelected(start);
+      return start + 1 < host->Count() ? start + 1 : -1;
     }
     case LVM_GETSELECTEDCOUNT: return host->SelectedCount();
     case LVM_ENSUREVISIBLE:

@@ -4,10 +4,12 @@
 #include <QFont>
 #include <QFrame>
 #include <QLayout>
+#include <QStackedLayout>
 #include <QWidget>
 #include <algorithm>
 
 #include "platform/mfc/dlgtemplate.h"
+#include "platform/user/qtstring_p.h"
 #include "platform/user/window_p.h"
 #include "platform/win32/trace.h"
 
@@ -75,7 +77,9 @@ BOOL CPropertySheet::OnInitDialog() {
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     outer->addWidget(caption);
   }
-  auto* pageArea = new QVBoxLayout;
+  // The pages share one area as large as the largest of them, so that the sheet keeps its size
+  // and its buttons their places from page to page.
+  auto* pageArea = new QStackedLayout;
   outer->addLayout(pageArea, 1);
   m_pPageArea = pageArea;
   auto* line = new QFrame(host);
@@ -95,6 +99,23 @@ BOOL CPropertySheet::OnInitDialog() {
   }
   SetWizardButtons(m_dwWizButtons);
   int start = static_cast<int>(m_nStartPage) < GetPageCount() ? static_cast<int>(m_nStartPage) : 0;
+  // Every page is made now, the first shown one first, so that the area knows their sizes.
+  CreatePage(GetPage(start));
+  for (CPropertyPage* page : m_pages) {
+    if (CreatePage(page)) AfxFitDialogToScreen(page->m_hWnd);
+  }
+  if (QWidget* caption = ControlWidget(m_hWnd, AFX_IDC_PAGE_CAPTION)) {
+    // The caption has as many lines as the longest one needs, on every page.
+    const int width = std::max(pageArea->sizeHint().width(), 1);
+    int lines = 1;
+    for (CPropertyPage* page : m_pages) {
+      CString text;
+      if (page->m_hWnd) page->GetWindowText(text);
+      const int needed = caption->fontMetrics().horizontalAdvance(user_p::ToQString(text.GetString()));
+      lines = std::max(lines, (needed + width - 1) / width);
+    }
+    caption->setFixedHeight(lines * caption->fontMetrics().lineSpacing() + 2);
+  }
   if (!SetActivePage(start)) {
     EndDialog(IDCANCEL);
     return FALSE;
@@ -120,7 +141,7 @@ bool CPropertySheet::CreatePage(CPropertyPage* page) {
   }
   AfxBuildDialogControls(page->m_hWnd, *pageTemplate, FALSE);
   if (QWidget* widget = user_p::WidgetOf(page->m_hWnd)) {
-    if (m_pPageArea) static_cast<QVBoxLayout*>(m_pPageArea)->addWidget(widget);
+    if (m_pPageArea) static_cast<QStackedLayout*>(m_pPageArea)->addWidget(widget);
     widget->hide();
   }
   page->SendMessage(WM_INITDIALOG, 0, 0);
@@ -137,18 +158,13 @@ BOOL CPropertySheet::SetActivePage(int index) {
     return FALSE;
   }
   if (previous && previous != page) previous->ShowWindow(SW_HIDE);
+  if (QWidget* pageWidget = user_p::WidgetOf(page->m_hWnd); pageWidget && m_pPageArea)
+    static_cast<QStackedLayout*>(m_pPageArea)->setCurrentWidget(pageWidget);
   page->ShowWindow(SW_SHOW);
   AfxFitDialogToScreen(page->m_hWnd);
   CString caption;
   page->GetWindowText(caption);
   SetDlgItemText(AFX_IDC_PAGE_CAPTION, caption);
-  QWidget* captionWidget = ControlWidget(m_hWnd, AFX_IDC_PAGE_CAPTION);
-  QWidget* pageWidget = user_p::WidgetOf(page->m_hWnd);
-  if (captionWidget && pageWidget) {
-    const int width = std::max(pageWidget->sizeHint().width(), 1);
-    const int lines = std::max(1, (captionWidget->sizeHint().width() + width - 1) / width);
-    captionWidget->setFixedHeight(lines * captionWidget->fontMetrics().lineSpacing() + 2);
-  }
   if (QWidget* host = user_p::WidgetOf(m_hWnd)) host->adjustSize();
   return TRUE;
 }
@@ -165,14 +181,21 @@ void CPropertySheet::SetWizardButtons(DWORD flags) {
   if (!m_hWnd) return;
   const bool finish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
   if (CWnd* back = GetDlgItem(ID_WIZBACK)) back->EnableWindow((flags & PSWIZB_BACK) != 0);
-  if (CWnd* next = GetDlgItem(ID_WIZNEXT)) {
-    next->ShowWindow(finish ? SW_HIDE : SW_SHOW);
-    next->EnableWindow(!finish && (flags & PSWIZB_NEXT) != 0);
-  }
-  if (CWnd* done = GetDlgItem(ID_WIZFINISH)) {
-    done->ShowWindow(finish ? SW_SHOW : SW_HIDE);
-    done->EnableWindow((flags & PSWIZB_FINISH) != 0);
-  }
+  CWnd* next = GetDlgItem(ID_WIZNEXT);
+  CWnd* done = GetDlgItem(ID_WIZFINISH);
+  if (!next || !done) return;
+  // Finish takes Next's place and its part as the default button: Return presses the one that
+  // goes on, and the keyboard on the button that goes moves to the one that came.
+  CWnd* shown = finish ? done : next;
+  CWnd* gone = finish ? next : done;
+  const bool focused = ::GetFocus() == gone->m_hWnd;
+  shown->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  gone->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  next->EnableWindow(!finish && (flags & PSWIZB_NEXT) != 0);
+  done->EnableWindow((flags & PSWIZB_FINISH) != 0);
+  shown->ShowWindow(SW_SHOW);
+  gone->ShowWindow(SW_HIDE);
+  if (focused && shown->IsWindowEnabled()) shown->SetFocus();
 }
 
 void CPropertySheet::Go(int direction) {

@@ -1,5 +1,6 @@
 // JPEG through libjpeg-turbo's IJG API: decode straight into B,G,R rows (optionally reduced
 // by DCT scaling) and encode with an Exif APP1 block.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,25 @@ struct Decoder {
   jpeg_decompress_struct info;
   ErrorManager err;
 };
+
+// Runs `body` on a decoder of the bytes: false when it is, or libjpeg stops on an error. The
+// body runs inside the setjmp frame, so no object with a destructor may live in it.
+template <class Body>
+bool RunDecoder(const uint8_t* data, size_t size, Body&& body) {
+  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
+  Decoder d;
+  d.info.err = nullptr;
+  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
+  if (setjmp(d.err.jump)) {
+    jpeg_destroy_decompress(&d.info);
+    return false;
+  }
+  jpeg_create_decompress(&d.info);
+  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+  bool ok = body(d);
+  jpeg_destroy_decompress(&d.info);
+  return ok;
+}
 
 // Converts Adobe CMYK (stored inverted) to B,G,R.
 void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
@@ -123,40 +143,92 @@ bool DecodeBody(Decoder& d, Image& out, int boxWidth, int boxHeight, bool accura
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out, int boxWidth, int boxHeight, bool accurate) {
-  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
-  Decoder d;
-  d.info.err = nullptr;
-  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.info);
-    out = Image();
-    return false;
-  }
-  jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-  bool ok = DecodeBody(d, out, boxWidth, boxHeight, accurate);
-  jpeg_destroy_decompress(&d.info);
+  bool ok = RunDecoder(data, size, [&](Decoder& d) { return DecodeBody(d, out, boxWidth, boxHeight, accurate); });
   if (!ok) out = Image();
   else out.format = PIP_FORMAT_JPEG;
   return ok;
 }
 
-bool JpegHeader(const uint8_t* data, size_t size, int& width, int& height, int& channels) {
-  if (!data || size < 4 || size > 0xFFFFFFFFu) return false;
-  Decoder d;
-  InstallErrors(reinterpret_cast<j_common_ptr>(&d.info), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.info);
+namespace {
+
+// Runs inside the setjmp frame: no objects with destructors live here.
+bool DecodePartBody(Decoder& d, int scaleNum, int left, int top, int width, int height, Image& out, int& decodedLeft) {
+  jpeg_decompress_struct& info = d.info;
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+    return false;  // the caller decodes such files whole
+  info.out_color_space = JCS_EXT_BGR;
+  info.scale_num = unsigned(scaleNum);
+  info.scale_denom = 8;
+  info.dct_method = JDCT_IFAST;
+  jpeg_start_decompress(&info);
+  const int fullWidth = int(info.output_width), fullHeight = int(info.output_height);
+  if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > fullWidth || top + height > fullHeight)
     return false;
+  // The columns start at an iMCU boundary, at or before the ones asked for.
+  JDIMENSION xoffset = JDIMENSION(left), cropWidth = JDIMENSION(width);
+  if (left > 0 || width < fullWidth) jpeg_crop_scanline(&info, &xoffset, &cropWidth);
+  decodedLeft = int(xoffset);
+  const int rowWidth = int(info.output_width);  // the cropped width
+  if (decodedLeft > left || decodedLeft + rowWidth < left + width) return false;
+  bool allocated = false;
+  try {
+    allocated = Allocate(out, rowWidth, height, 3);
+  } catch (const std::bad_alloc&) {
   }
-  jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&d.info, TRUE);
-  width = int(d.info.image_width);
-  height = int(d.info.image_height);
-  channels = d.info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
-  jpeg_destroy_decompress(&d.info);
-  return width > 0 && height > 0;
+  if (!allocated) return false;
+  if (top > 0 && jpeg_skip_scanlines(&info, JDIMENSION(top)) != JDIMENSION(top)) return false;
+  JSAMPROW rows[16];
+  int done = 0;
+  while (done < height && !d.err.corrupt) {
+    int batch = std::min(16, height - done);
+    for (int i = 0; i < batch; ++i) rows[i] = out.Row(done + i);
+    JDIMENSION got = jpeg_read_scanlines(&info, rows, JDIMENSION(batch));
+    if (got == 0) break;
+    done += int(got);
+  }
+  // The rows below are never wanted: the decoder stops here.
+  jpeg_abort_decompress(&info);
+  return done == height && !d.err.corrupt;
+}
+
+}  // namespace
+
+bool DecodeJpegPart(const uint8_t* data, size_t size, int scaleNum, int left, int top, int width, int height,
+                    Image& out, int& decodedLeft) {
+  bool ok = RunDecoder(data, size, [&](Decoder& d) {
+    return DecodePartBody(d, scaleNum, left, top, width, height, out, decodedLeft);
+  });
+  if (!ok) out = Image();
+  else out.format = PIP_FORMAT_JPEG;
+  return ok;
+}
+
+int JpegScaleCovering(const uint8_t* data, size_t size, int boxWidth, int boxHeight, int& width, int& height) {
+  unsigned num = 1;
+  bool ok = RunDecoder(data, size, [&](Decoder& d) {
+    jpeg_read_header(&d.info, TRUE);
+    for (;; num *= 2) {  // as DecodeBody chooses
+      d.info.scale_num = num;
+      d.info.scale_denom = 8;
+      jpeg_calc_output_dimensions(&d.info);
+      if ((int(d.info.output_width) >= boxWidth && int(d.info.output_height) >= boxHeight) || num == 8) break;
+    }
+    width = int(d.info.output_width);
+    height = int(d.info.output_height);
+    return width > 0 && height > 0;
+  });
+  return ok ? int(num) : 0;
+}
+
+bool JpegHeader(const uint8_t* data, size_t size, int& width, int& height, int& channels) {
+  return RunDecoder(data, size, [&](Decoder& d) {
+    jpeg_read_header(&d.info, TRUE);
+    width = int(d.info.image_width);
+    height = int(d.info.image_height);
+    channels = d.info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    return width > 0 && height > 0;
+  });
 }
 
 namespace {

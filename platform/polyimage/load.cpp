@@ -164,6 +164,58 @@ int cLoadThumbnail(int session, LPCSTR path, int maxWidth, int maxHeight) {
   });
 }
 
+int cLoadScaledPart(int session, LPCSTR path, int scaledWidth, int scaledHeight, int left, int top, int width,
+                    int height) {
+  return Guard("cLoadScaledPart", [&] {
+    Session* s = Find(session);
+    if (!s) return 0;
+    s->image = Image();
+    if (!ValidSize(scaledWidth, scaledHeight) || width <= 0 || height <= 0 || left < 0 || top < 0 ||
+        left + int64_t(width) > scaledWidth || top + int64_t(height) > scaledHeight)
+      return 0;
+    Bytes file;
+    if (!ReadFile(path, file)) {
+      Fail("cLoadScaledPart", "cannot read the file");
+      return 0;
+    }
+    const uint8_t* data = file.data();
+    const size_t size = file.size();
+    // An upright colour JPEG: only the rows and columns the part reads are decoded, at the
+    // smallest DCT scale that covers the scaled size, and only the part is resized.
+    if (Sniff(data, size) == FileKind::Jpeg && (!s->autoRotate || JpegExifOrientation(data, size) <= 1)) {
+      int decodedWidth = 0, decodedHeight = 0;
+      const int scale = JpegScaleCovering(data, size, scaledWidth, scaledHeight, decodedWidth, decodedHeight);
+      if (scale) {
+        int columnFirst, columnEnd, rowFirst, rowEnd;
+        ResizeSourceSpan(decodedWidth, scaledWidth, left, width, columnFirst, columnEnd);
+        ResizeSourceSpan(decodedHeight, scaledHeight, top, height, rowFirst, rowEnd);
+        // A margin of a block row and column keeps the decoder's edges away from what is used.
+        constexpr int kMargin = 16;
+        const int x0 = std::max(0, columnFirst - kMargin), x1 = std::min(decodedWidth, columnEnd + kMargin);
+        const int y0 = std::max(0, rowFirst - kMargin), y1 = std::min(decodedHeight, rowEnd + kMargin);
+        Image image;
+        int decodedLeft = 0;
+        if (DecodeJpegPart(data, size, scale, x0, y0, x1 - x0, y1 - y0, image, decodedLeft) &&
+            ResizePart(image, decodedLeft, y0, decodedWidth, decodedHeight, scaledWidth, scaledHeight, left, top, width,
+                       height)) {
+          image.orientation = 1;
+          s->image = std::move(image);
+          return 1;
+        }
+      }
+    }
+    // Anything else is read whole, turned upright, resized and cut.
+    if (!Load(s, data, size, "cLoadScaledPart", scaledWidth, scaledHeight)) return 0;
+    const RECT kept = s->opRect;
+    const bool ok = cOpResize(session, scaledWidth, scaledHeight, PIP_RESAMPLE_FAST, 0, 0) &&
+                    cSetOpRectangle(session, left, top, left + width - 1, top + height - 1, 0) && cOpCrop(session) &&
+                    ToColour(s->image);
+    s->opRect = kept;
+    if (!ok) s->image = Image();
+    return ok ? 1 : 0;
+  });
+}
+
 int cGetImageFileInfo(LPCSTR path, int, DWORD* width, DWORD* height, BYTE* bitsPerPixel, DWORD* fileFormat) {
   if (width) *width = 0;
   if (height) *height = 0;

@@ -91,6 +91,10 @@ int cLoadImage8(int session, const BYTE* pixels, DWORD length, int width, int he
 int cLoadImageChannels8(int session, const BYTE* red, const BYTE* green, const BYTE* blue, int width, int height);
 /// Reduced image of at most maxWidth x maxHeight; a file that is not an image yields its first embedded JPEG.
 int cLoadThumbnail(int session, LPCSTR path, int maxWidth, int maxHeight);
+/// The part left, top, width x height of the picture in the file as resized fast (bilinear) to
+/// scaledWidth x scaledHeight, in colour; of an upright JPEG only what the part needs is decoded.
+int cLoadScaledPart(int session, LPCSTR path, int scaledWidth, int scaledHeight, int left, int top, int width,
+                    int height);
 int cNewImage(int session, int width, int height, COLORREF colour);
 int cUnload(int session);
 

@@ -118,6 +118,13 @@ FileKind Sniff(const uint8_t* data, size_t size);
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out, int boxWidth = 0, int boxHeight = 0,
                 bool accurate = false);
 bool JpegHeader(const uint8_t* data, size_t size, int& width, int& height, int& channels);
+/// The DCT scale (numerator over 8) DecodeJpeg takes for a box, and the size it decodes to; 0
+/// when the header does not read.
+int JpegScaleCovering(const uint8_t* data, size_t size, int boxWidth, int boxHeight, int& width, int& height);
+/// Rows top..top+height of a colour JPEG decoded at scaleNum/8, columns from an iMCU boundary at
+/// or before `left` (decodedLeft) through left+width at least; false for grey or CMYK files.
+bool DecodeJpegPart(const uint8_t* data, size_t size, int scaleNum, int left, int top, int width, int height,
+                    Image& out, int& decodedLeft);
 bool EncodeJpeg(const Image& image, int quality, const std::vector<uint8_t>& app1, std::vector<uint8_t>& out);
 bool DecodePng(const uint8_t* data, size_t size, Image& out);
 bool EncodePng(const Image& image, std::vector<uint8_t>& out);
@@ -138,6 +145,14 @@ bool ResetApp1Orientation(uint8_t* payload, size_t size);
 bool ApplyOrientation(Image& image, int orientation);
 bool RotateQuarter(Image& image, int quarters);  // clockwise
 bool ResizeImage(Image& image, int width, int height, int quality);
+/// Source columns [first, end) that the fast (bilinear) resize of `source` to `dest` reads for
+/// the outputs [from, from + count).
+void ResizeSourceSpan(int source, int dest, int from, int count, int& first, int& end);
+/// Makes `image`, the part of a sourceWidth x sourceHeight picture from (sourceLeft, sourceTop),
+/// the part left, top, width x height of that picture resized fast to fullWidth x fullHeight:
+/// the same pixels as resizing it whole and cutting them out.
+bool ResizePart(Image& image, int sourceLeft, int sourceTop, int sourceWidth, int sourceHeight, int fullWidth,
+                int fullHeight, int left, int top, int width, int height);
 
 bool ReadFile(const char* ansiPath, std::vector<uint8_t>& out);
 /// The same into uninitialised bytes (no zeroing before the read).

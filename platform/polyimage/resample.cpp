@@ -35,51 +35,79 @@ Weights MakeWeights(int source, int dest, bool high) {
   double scale = double(dest) / source;
   double stretch = scale < 1.0 ? 1.0 / scale : 1.0;  // widen the filter when reducing
   double support = (high ? 3.0 : 1.0) * stretch;
-  w.taps = std::min(source, int(std::ceil(support)) * 2 + 1);
-  w.start.resize(dest);
-  w.weight.assign(size_t(dest) * w.taps, 0);
-  std::vector<double> f(w.taps);
+  const int window = std::min(source, int(std::ceil(support)) * 2 + 1);
+  std::vector<int> first(dest);
+  std::vector<int16_t> all(size_t(dest) * window, 0);
+  std::vector<double> f(window);
   for (int i = 0; i < dest; ++i) {
     double centre = (i + 0.5) / scale - 0.5;
-    int first = int(std::floor(centre - support)) + 1;
-    first = std::clamp(first, 0, source - w.taps);
+    int start = int(std::floor(centre - support)) + 1;
+    start = std::clamp(start, 0, source - window);
     double sum = 0;
-    for (int k = 0; k < w.taps; ++k) {
-      double x = (first + k - centre) / stretch;
+    for (int k = 0; k < window; ++k) {
+      double x = (start + k - centre) / stretch;
       f[k] = high ? Lanczos3(x) : Triangle(x);
       sum += f[k];
     }
-    if (sum == 0) f[std::clamp(int(centre + 0.5) - first, 0, w.taps - 1)] = sum = 1;
-    int16_t* out = &w.weight[size_t(i) * w.taps];
+    if (sum == 0) f[std::clamp(int(centre + 0.5) - start, 0, window - 1)] = sum = 1;
+    int16_t* out = &all[size_t(i) * window];
     int total = 0, biggest = 0;
-    for (int k = 0; k < w.taps; ++k) {
+    for (int k = 0; k < window; ++k) {
       out[k] = int16_t(std::lround(f[k] / sum * kOne));
       total += out[k];
       if (out[k] > out[biggest]) biggest = k;
     }
     out[biggest] = int16_t(out[biggest] + kOne - total);  // exact unity gain
-    w.start[i] = first;
+    first[i] = start;
+  }
+  // The window is wider than the taps that weigh anything (a bilinear reduction by a little
+  // touches three source pixels of its five): each output keeps only its own weighing taps,
+  // as many for every output.
+  std::vector<int> lead(dest);
+  int taps = 1;
+  for (int i = 0; i < dest; ++i) {
+    const int16_t* out = &all[size_t(i) * window];
+    int a = 0, b = window - 1;
+    while (a < b && !out[a]) ++a;
+    while (b > a && !out[b]) --b;
+    lead[i] = a;
+    taps = std::max(taps, b - a + 1);
+  }
+  w.taps = taps;
+  w.start.resize(dest);
+  w.weight.assign(size_t(dest) * taps, 0);
+  for (int i = 0; i < dest; ++i) {
+    // Near the source's end the taps start earlier; the ones added in front weigh nothing.
+    const int begin = std::min(first[i] + lead[i], source - taps);
+    const int skip = first[i] + lead[i] - begin;
+    w.start[i] = begin;
+    for (int k = 0; k + skip < taps && lead[i] + k < window; ++k)
+      w.weight[size_t(i) * taps + skip + k] = all[size_t(i) * window + lead[i] + k];
   }
   return w;
 }
 
 inline uint8_t Clamp8(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Vertical: each destination row is a weighted sum of whole source rows.
-void Vertical(const uint8_t* src, size_t stride, uint8_t* dst, const Weights& w, int rowBegin, int rowEnd) {
+// Vertical: each destination row is a weighted sum of whole source rows. Destination row r is
+// output row from + r; the source's rows start at source row srcTop, and `bytes` of each row
+// are weighed.
+void Vertical(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, size_t bytes, const Weights& w,
+              int from, int srcTop, int rowBegin, int rowEnd) {
   constexpr size_t kChunk = 2048;
   alignas(32) int32_t acc[kChunk];
-  for (int y = rowBegin; y < rowEnd; ++y) {
+  for (int r = rowBegin; r < rowEnd; ++r) {
+    const int y = from + r;
     const int16_t* wt = &w.weight[size_t(y) * w.taps];
-    const uint8_t* first = src + stride * size_t(w.start[y]);
-    uint8_t* out = dst + stride * size_t(y);
-    for (size_t x0 = 0; x0 < stride; x0 += kChunk) {
-      size_t n = std::min(kChunk, stride - x0);
+    const uint8_t* first = src + srcStride * size_t(w.start[y] - srcTop);
+    uint8_t* out = dst + dstStride * size_t(r);
+    for (size_t x0 = 0; x0 < bytes; x0 += kChunk) {
+      size_t n = std::min(kChunk, bytes - x0);
       for (size_t i = 0; i < n; ++i) acc[i] = kOne / 2;
       for (int k = 0; k < w.taps; ++k) {
         int32_t c = wt[k];
         if (!c) continue;
-        const uint8_t* row = first + stride * size_t(k) + x0;
+        const uint8_t* row = first + srcStride * size_t(k) + x0;
         for (size_t i = 0; i < n; ++i) acc[i] += int32_t(row[i]) * c;
       }
       for (size_t i = 0; i < n; ++i) out[x0 + i] = Clamp8(acc[i] >> kShift);
@@ -87,26 +115,39 @@ void Vertical(const uint8_t* src, size_t stride, uint8_t* dst, const Weights& w,
   }
 }
 
-template <int C>
-void HorizontalRow(const uint8_t* src, uint8_t* dst, const Weights& w, int dest) {
-  for (int x = 0; x < dest; ++x) {
-    const int16_t* wt = &w.weight[size_t(x) * w.taps];
-    const uint8_t* p = src + size_t(w.start[x]) * C;
+// Outputs [from, from + count) of one row; the row's pixels start at source column srcLeft.
+template <int C, int Taps>
+void HorizontalRow(const uint8_t* src, uint8_t* dst, const Weights& w, int from, int count, int srcLeft) {
+  const int taps = Taps ? Taps : w.taps;
+  for (int x = 0; x < count; ++x) {
+    const int16_t* wt = &w.weight[size_t(from + x) * taps];
+    const uint8_t* p = src + size_t(w.start[from + x] - srcLeft) * C;
     int32_t acc[C];
     for (int c = 0; c < C; ++c) acc[c] = kOne / 2;
-    for (int k = 0; k < w.taps; ++k, p += C)
+    for (int k = 0; k < taps; ++k, p += C)
       for (int c = 0; c < C; ++c) acc[c] += int32_t(p[c]) * wt[k];
     for (int c = 0; c < C; ++c) dst[size_t(x) * C + c] = Clamp8(acc[c] >> kShift);
   }
 }
 
-void Horizontal(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, const Weights& w, int dest,
-                int channels, int rowBegin, int rowEnd) {
+// The common tap counts are unrolled: bilinear reductions by up to a half use two to four.
+template <int C>
+void HorizontalRowOf(const uint8_t* src, uint8_t* dst, const Weights& w, int from, int count, int srcLeft) {
+  switch (w.taps) {
+    case 2: HorizontalRow<C, 2>(src, dst, w, from, count, srcLeft); break;
+    case 3: HorizontalRow<C, 3>(src, dst, w, from, count, srcLeft); break;
+    case 4: HorizontalRow<C, 4>(src, dst, w, from, count, srcLeft); break;
+    default: HorizontalRow<C, 0>(src, dst, w, from, count, srcLeft); break;
+  }
+}
+
+void Horizontal(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, const Weights& w, int from,
+                int count, int srcLeft, int channels, int rowBegin, int rowEnd) {
   for (int y = rowBegin; y < rowEnd; ++y) {
     const uint8_t* s = src + srcStride * size_t(y);
     uint8_t* d = dst + dstStride * size_t(y);
-    if (channels == 3) HorizontalRow<3>(s, d, w, dest);
-    else HorizontalRow<1>(s, d, w, dest);
+    if (channels == 3) HorizontalRowOf<3>(s, d, w, from, count, srcLeft);
+    else HorizontalRowOf<1>(s, d, w, from, count, srcLeft);
   }
 }
 
@@ -118,14 +159,14 @@ Bytes ResamplePlane(const uint8_t* src, int sw, int sh, int channels, int dw, in
   if (dh != sh) {
     Weights wy = MakeWeights(sh, dh, high);
     vertical = Bytes(stride * dh);
-    ParallelRows(dh, 32, [&](int a, int b) { Vertical(src, stride, vertical.data(), wy, a, b); });
+    ParallelRows(dh, 32, [&](int a, int b) { Vertical(src, stride, vertical.data(), stride, stride, wy, 0, 0, a, b); });
     rows = vertical.data();
   }
   Bytes out(size_t(dw) * dh * channels);
   if (dw != sw) {
     Weights wx = MakeWeights(sw, dw, high);
     ParallelRows(dh, 32, [&](int a, int b) {
-      Horizontal(rows, stride, out.data(), size_t(dw) * channels, wx, dw, channels, a, b);
+      Horizontal(rows, stride, out.data(), size_t(dw) * channels, wx, 0, dw, 0, channels, a, b);
     });
   } else {
     std::memcpy(out.data(), rows, out.size());
@@ -150,6 +191,52 @@ Bytes NearestPlane(const uint8_t* src, int sw, int sh, int channels, int dw, int
 }
 
 }  // namespace
+
+void ResizeSourceSpan(int source, int dest, int from, int count, int& first, int& end) {
+  const Weights w = MakeWeights(source, dest, false);
+  first = source;
+  end = 0;
+  for (int i = from; i < from + count; ++i) {
+    first = std::min(first, w.start[i]);
+    end = std::max(end, w.start[i] + w.taps);
+  }
+}
+
+bool ResizePart(Image& image, int sourceLeft, int sourceTop, int sourceWidth, int sourceHeight, int fullWidth,
+                int fullHeight, int left, int top, int width, int height) {
+  if (image.Empty() || !image.alpha.empty() || !ValidSize(width, height) || left < 0 || top < 0 ||
+      left + width > fullWidth || top + height > fullHeight)
+    return false;
+  const int channels = image.channels;
+  const Weights wx = MakeWeights(sourceWidth, fullWidth, false), wy = MakeWeights(sourceHeight, fullHeight, false);
+  // The source columns and rows the part reads must all be in the image.
+  int columnFirst = sourceWidth, columnEnd = 0, rowFirst = sourceHeight, rowEnd = 0;
+  for (int x = left; x < left + width; ++x)
+    columnFirst = std::min(columnFirst, wx.start[x]), columnEnd = std::max(columnEnd, wx.start[x] + wx.taps);
+  for (int y = top; y < top + height; ++y)
+    rowFirst = std::min(rowFirst, wy.start[y]), rowEnd = std::max(rowEnd, wy.start[y] + wy.taps);
+  if (columnFirst < sourceLeft || columnEnd > sourceLeft + image.width || rowFirst < sourceTop ||
+      rowEnd > sourceTop + image.height)
+    return false;
+  // Rows first, over the columns that count only; then the columns.
+  const size_t columnsBytes = size_t(columnEnd - columnFirst) * channels;
+  Bytes vertical(columnsBytes * size_t(height));
+  const uint8_t* origin = image.pixels.data() + size_t(columnFirst - sourceLeft) * channels;
+  ParallelRows(height, 32, [&](int a, int b) {
+    Vertical(origin, image.Stride(), vertical.data(), columnsBytes, columnsBytes, wy, top, sourceTop, a, b);
+  });
+  Image part;
+  if (!Allocate(part, width, height, channels)) return false;
+  ParallelRows(height, 32, [&](int a, int b) {
+    Horizontal(vertical.data(), columnsBytes, part.pixels.data(), part.Stride(), wx, left, width, columnFirst,
+               channels, a, b);
+  });
+  part.format = image.format;
+  part.xDpi = image.xDpi;
+  part.yDpi = image.yDpi;
+  image = std::move(part);
+  return true;
+}
 
 bool ResizeImage(Image& image, int width, int height, int quality) {
   if (image.Empty() || !ValidSize(width, height)) return false;

@@ -106,3 +106,31 @@ BOOL RegistryReadsMissed();
 BOOL RegistryRetryMissedReads();
 /// Where a damaged settings file was kept this run ("<name>.damaged-<time>"), or "".
 std::string RegistryDamagedFileKept();
+/// The settings file: $TAVORIN_REGISTRY, else $XDG_CONFIG_HOME (or ~/.config) /tavorin/registry.sqlite3.
+std::string RegistryFilePath();
+/// Opens the settings file if it is not open yet; "" when it is open and can be written, else
+/// why not ("Not a directory", "read-only file", ...). Nothing is kept this run then.
+std::string RegistryFileProblem();
+/// Ends the use of the settings file: its write-ahead log is folded into it and the file is
+/// closed, so that only the file itself is left. A later call opens it again.
+void RegistryCloseFile();
+
+/// While one lives, the writes and deletes of every thread go into one transaction, committed
+/// when the last one ends (one write to the disk for a whole save). When the file is held by
+/// another writer the writes go one by one as without it. Values written with the data and type
+/// they already have are never written again, with or without a batch.
+class RegistryWriteBatch {
+ public:
+  RegistryWriteBatch();
+  ~RegistryWriteBatch();
+  RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+  RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+  /// What committing gave so far: ERROR_SUCCESS, or the error of the failed commit.
+  LSTATUS Result() const { return m_result; }
+  /// Commits now (the destructor then has nothing left to do).
+  LSTATUS Commit();
+
+ private:
+  bool m_open = false;
+  LSTATUS m_result = ERROR_SUCCESS;
+};

@@ -49,6 +49,9 @@ struct Hive {
   bool failFast = false;         // a call gave up on a held file: do not wait again yet
   bool readsMissed = false;      // a read failed that way: what the caller holds was not loaded
   std::string damagedKept;       // where a damaged file was kept this run
+  std::string problem;           // why the file could not be opened (or is read-only); "" when fine
+  int batchDepth = 0;            // RegistryWriteBatch objects alive
+  bool batchOpen = false;        // their transaction is begun on the connection
 };
 
 // Never destroyed: a worker thread may still read a setting while the program exits.
@@ -77,7 +80,8 @@ bool IsDamage(int rc) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
-// Folders on the way to the hive are made readable by the user only.
+// Folders on the way to the hive are made readable by the user only. False with errno saying
+// why (ENOTDIR for a file in the way).
 bool MakeFolders(const std::string& dir) {
   for (size_t i = 1; i <= dir.size(); ++i) {
     if (i < dir.size() && dir[i] != '/') continue;
@@ -85,7 +89,10 @@ bool MakeFolders(const std::string& dir) {
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   struct stat st;
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(dir.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -243,6 +250,7 @@ void Report(const char* text) {
 
 void ReportFailure(Hive& hive, const std::string& path, const std::string& problem) {
   if (hive.busy) return;  // held by another process: the caller notes it, no file is at fault
+  hive.problem = problem;
   if (hive.reportedFailure == path) return;
   hive.reportedFailure = path;
   std::string text = "cannot open the settings file " + path + " (" + problem + "); settings are not kept";
@@ -250,6 +258,8 @@ void ReportFailure(Hive& hive, const std::string& path, const std::string& probl
 }
 
 void CloseConnection(Hive& hive) {
+  // A batch still begun dies with the connection (rolled back).
+  hive.batchOpen = false;
   for (auto& entry : hive.statements) sqlite3_finalize(entry.second);
   hive.statements.clear();
   sqlite3_close_v2(hive.db);
@@ -320,6 +330,8 @@ LONG HiveOpen() {
   hive.db = db;
   hive.path = path;
   hive.reportedFailure.clear();
+  // SQLite falls back to reading a file it may not write: nothing would be kept.
+  hive.problem = sqlite3_db_readonly(db, "main") == 1 ? "the file is read-only" : "";
   return ERROR_SUCCESS;
 }
 
@@ -391,6 +403,43 @@ void HiveClose() {
   hive.path.clear();
 }
 
+void HiveCloseFile() {
+  Hive& hive = TheHive();
+  if (!hive.db) return;
+  if (hive.batchOpen) HiveEndBatch(true);
+  hive.batchDepth = 0;
+  // Closing the last connection folds the log into the file and removes it; with another
+  // process still reading, the log is at least emptied.
+  sqlite3_wal_checkpoint_v2(hive.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  CloseConnection(hive);
+  hive.damaged = false;
+}
+
+bool HiveBatchOpen() { return TheHive().batchOpen; }
+
+void HiveBeginBatch() {
+  Hive& hive = TheHive();
+  if (hive.batchDepth++ > 0 || HiveOpen() != ERROR_SUCCESS) return;
+  HiveSetWriting(true);
+  hive.batchOpen = sqlite3_exec(hive.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  HiveSetWriting(false);
+  if (!hive.batchOpen) TRACE("Registry - no batch: the settings file is held; writes go one by one\n");
+}
+
+LONG HiveEndBatch(bool last) {
+  Hive& hive = TheHive();
+  if (hive.batchDepth == 0) return ERROR_SUCCESS;
+  if (last) hive.batchDepth = 1;
+  if (--hive.batchDepth > 0 || !hive.batchOpen || !hive.db) return ERROR_SUCCESS;
+  hive.batchOpen = false;
+  int rc = sqlite3_exec(hive.db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return ERROR_SUCCESS;
+  TRACE("Registry - the batch was not written: %s\n", sqlite3_errmsg(hive.db));
+  LONG error = ErrorFromSqlite(rc, true);
+  sqlite3_exec(hive.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return error;
+}
+
 LONG ErrorFromSqlite(int rc, bool writing) {
   switch (rc & 0xff) {
     case SQLITE_OK:
@@ -430,6 +479,38 @@ BOOL RegistryRetryMissedReads() {
     return regstore::HiveRetryMissedReads() ? ERROR_SUCCESS : ERROR_CANTREAD;
   });
   return result == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+std::string RegistryFilePath() { return regstore::HivePath(); }
+
+std::string RegistryFileProblem() {
+  std::lock_guard<std::mutex> lock(regstore::RegistryMutex());
+  regstore::Hive& hive = regstore::TheHive();
+  hive.busy = false;
+  if (regstore::HiveOpen() != ERROR_SUCCESS && hive.problem.empty())
+    return hive.busy ? std::string() : std::string("it cannot be opened");
+  return hive.busy ? std::string() : hive.problem;
+}
+
+void RegistryCloseFile() {
+  std::lock_guard<std::mutex> lock(regstore::RegistryMutex());
+  regstore::HiveCloseFile();
+}
+
+RegistryWriteBatch::RegistryWriteBatch() {
+  std::lock_guard<std::mutex> lock(regstore::RegistryMutex());
+  regstore::HiveBeginBatch();
+  m_open = true;
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() { Commit(); }
+
+LSTATUS RegistryWriteBatch::Commit() {
+  if (!m_open) return m_result;
+  m_open = false;
+  std::lock_guard<std::mutex> lock(regstore::RegistryMutex());
+  m_result = regstore::HiveEndBatch(false);
+  return m_result;
 }
 
 std::string RegistryDamagedFileKept() {

@@ -77,6 +77,14 @@ bool HiveReadsMissed();
 /// Reads the file once more after missed reads; true (reads count as made again) when it answers.
 bool HiveRetryMissedReads();
 void HiveClose();
+/// Folds the write-ahead log into the file and closes it; the next call opens it again.
+void HiveCloseFile();
+/// Batches (RegistryWriteBatch): the first begins one transaction, the last commits it.
+void HiveBeginBatch();
+/// `last` ends every batch at once. The commit's error, or ERROR_SUCCESS.
+LONG HiveEndBatch(bool last);
+/// True while a batch's transaction is begun: single writes nest in it as savepoints.
+bool HiveBatchOpen();
 /// The hive file: $TAVORIN_REGISTRY, else $XDG_CONFIG_HOME (or ~/.config) /tavorin/registry.sqlite3.
 std::string HivePath();
 /// Maps a SQLite result to the nearest Win32 error (and notes a damaged file).

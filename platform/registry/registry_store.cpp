@@ -3,6 +3,8 @@
 // (perhaps by another process).
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "platform/registry/registry_p.h"
 
 namespace regstore {
@@ -41,31 +43,37 @@ class Query {
   sqlite3_stmt* stmt_;
 };
 
+// One change, whole or not at all: its own transaction, or a savepoint inside a batch (the
+// batch's commit makes it durable).
 class WriteTransaction {
  public:
   // IMMEDIATE takes the write lock up front, where the busy timeout applies.
-  WriteTransaction() : rc_(Begin()) {}
+  WriteTransaction() : nested_(HiveBatchOpen()), rc_(Begin()) {}
   ~WriteTransaction() {
-    if (rc_ == SQLITE_OK && !committed_) sqlite3_exec(HiveDb(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc_ != SQLITE_OK || committed_) return;
+    if (nested_) sqlite3_exec(HiveDb(), "ROLLBACK TO change; RELEASE change", nullptr, nullptr, nullptr);
+    else sqlite3_exec(HiveDb(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;
 
   LONG Begun() const { return ErrorFromSqlite(rc_, true); }
   LONG Commit() {
-    int rc = sqlite3_exec(HiveDb(), "COMMIT", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(HiveDb(), nested_ ? "RELEASE change" : "COMMIT", nullptr, nullptr, nullptr);
     committed_ = rc == SQLITE_OK;
     return ErrorFromSqlite(rc, true);
   }
 
  private:
-  static int Begin() {
+  int Begin() const {
+    if (nested_) return sqlite3_exec(HiveDb(), "SAVEPOINT change", nullptr, nullptr, nullptr);
     HiveSetWriting(true);
     int rc = sqlite3_exec(HiveDb(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     HiveSetWriting(false);
     return rc;
   }
 
+  bool nested_;
   int rc_;
   bool committed_ = false;
 };
@@ -151,6 +159,13 @@ LONG QueryValue(KeyId key, const std::string& name, DWORD* type, std::string* da
 }
 
 LONG SetValue(KeyId key, const std::string& name, DWORD type, const BYTE* data, DWORD size) {
+  // The same type and data again change nothing: no write (a save of every setting writes only
+  // what changed).
+  DWORD storedType = REG_NONE;
+  std::string stored;
+  if (QueryValue(key, name, &storedType, &stored) == ERROR_SUCCESS && storedType == type && stored.size() == size &&
+      (size == 0 || std::memcmp(stored.data(), data, size) == 0))
+    return ERROR_SUCCESS;
   WriteTransaction transaction;
   LONG error = transaction.Begun();
   if (error == ERROR_SUCCESS) error = KeyExists(key);

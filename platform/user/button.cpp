@@ -71,6 +71,15 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         radio->setAutoExclusive(exclusive);
       }
       return 0;
+    case BM_SETSTYLE:
+      if (auto* push = qobject_cast<QPushButton*>(button)) {
+        const DWORD kind = static_cast<DWORD>(wParam) & BS_TYPEMASK;
+        if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) return 0;
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(hWnd, GWL_STYLE));
+        SetWindowLongPtrA(hWnd, GWL_STYLE, static_cast<LONG_PTR>((style & ~BS_TYPEMASK) | kind));
+        push->setDefault(kind == BS_DEFPUSHBUTTON);
+      }
+      return 0;
     case BM_CLICK:
       if (button) button->click();
       return 0;

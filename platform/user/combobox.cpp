@@ -1,8 +1,10 @@
 // "ComboBox": drop lists and drop-downs with item data. CBN_SELCHANGE comes for the user's
 // choices only, never for CB_SETCURSEL.
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <mutex>
 
 #include "platform/user/controls.h"
 #include "platform/user/controls_p.h"
@@ -37,9 +39,31 @@ void InsertKeepingChoice(QComboBox* combo, int at, const QString& text) {
   if (none) combo->setCurrentIndex(-1);
 }
 
+// The toolkit names a drop-down list by its current value on this platform, so a screen reader
+// would say "Auto" for a field labelled "ISO:". A list given a name says that name, and its
+// value as the value.
+class NamedComboAccessible : public QAccessibleWidget {
+ public:
+  explicit NamedComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text t) const override {
+    auto* combo = static_cast<QComboBox*>(widget());
+    if (t == QAccessible::Name) return combo->accessibleName();
+    if (t == QAccessible::Value) return combo->isEditable() ? combo->lineEdit()->text() : combo->currentText();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* NamedComboFactory(const QString&, QObject* object) {
+  auto* combo = qobject_cast<QComboBox*>(object);
+  if (!combo || combo->accessibleName().isEmpty() || !combo->property("tavorin_sort").isValid()) return nullptr;
+  return new NamedComboAccessible(combo);
+}
+
 }  // namespace
 
 QWidget* CreateComboBox(HWND hwnd, DWORD style, QWidget* parent) {
+  static std::once_flag factory;
+  std::call_once(factory, [] { QAccessible::installFactory(NamedComboFactory); });
   auto* combo = new QComboBox(parent);
   combo->setEditable((style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_SIMPLE);
   combo->setProperty("tavorin_sort", (style & CBS_SORT) != 0);

@@ -18,6 +18,8 @@
 #define BS_TYPEMASK 0xFu
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+/// wParam: the new BS_ type of a push button (BS_PUSHBUTTON or BS_DEFPUSHBUTTON).
+#define BM_SETSTYLE 0x00F4
 #define BM_CLICK 0x00F5
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1

@@ -4,7 +4,6 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,9 +97,10 @@ class InputFilter : public QObject {
     // own: no window's accelerators see them.
     if (QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(widget)) return false;
     HWND target = nullptr;
-    // A message box answers its own keys (Return, Escape), not the window it is shown over.
-    if (qobject_cast<QMessageBox*>(widget->window())) return false;
-    for (QWidget* w = widget; w && !target; w = w->parentWidget()) target = HwndOf(w);
+    // The toolkit's own dialogs (a message box, a file dialog) answer their own keys (Return
+    // presses their default button, Escape cancels), not the window they are shown over: the
+    // key goes to a window of the program only within that window.
+    for (QWidget* w = widget; w && !target; w = w->isWindow() ? nullptr : w->parentWidget()) target = HwndOf(w);
     if (!target) return false;
     MSG msg{target, static_cast<UINT>((key->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN), vk,
             KeyParam(key, false), 0, {0, 0}};
@@ -321,5 +321,16 @@ void HwndWidget::dropEvent(QDropEvent* event) {
 void HwndWidget::focusInEvent(QFocusEvent*) { CallProc(m_hwnd, WM_SETFOCUS, 0, 0); }
 
 void HwndWidget::focusOutEvent(QFocusEvent*) { CallProc(m_hwnd, WM_KILLFOCUS, 0, 0); }
+
+QWidget* WidgetOf(HWND hWnd) {
+  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
+  return record ? record->widget : nullptr;
+}
+
+HWND HwndOf(const QWidget* widget) {
+  if (!widget) return nullptr;
+  QVariant value = widget->property("tavorin_hwnd");
+  return value.isValid() ? DwordToHwnd(value.toUInt()) : nullptr;
+}
 
 }  // namespace user_p

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/user/activation_p.h"
 #include "platform/user/qtstring_p.h"
 #include "platform/user/threadqueue_p.h"
 #include "platform/user/window_p.h"
@@ -76,6 +77,7 @@ int AskUser(HWND owner, const std::string& text, const std::string& caption, UIN
   g_open.push_back(&box);
   box.exec();
   std::erase(g_open, &box);
+  HandBackActivation(&box);
   for (auto& [push, id] : made) {
     if (box.clickedButton() == push) return id;
   }

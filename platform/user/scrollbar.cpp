@@ -33,8 +33,25 @@ void PlaceBars(QWidget* widget) {
   auto* horz = widget->findChild<QScrollBar*>(kBarName[SB_HORZ], Qt::FindDirectChildrenOnly);
   auto* vert = widget->findChild<QScrollBar*>(kBarName[SB_VERT], Qt::FindDirectChildrenOnly);
   int extent = Extent(widget);
-  if (horz) horz->setGeometry(0, widget->height() - extent, widget->width() - (vert ? extent : 0), extent);
-  if (vert) vert->setGeometry(widget->width() - extent, 0, extent, widget->height() - (horz ? extent : 0));
+  const bool horzShown = horz && !horz->isHidden(), vertShown = vert && !vert->isHidden();
+  if (horz) horz->setGeometry(0, widget->height() - extent, widget->width() - (vertShown ? extent : 0), extent);
+  if (vert) vert->setGeometry(widget->width() - extent, 0, extent, widget->height() - (horzShown ? extent : 0));
+}
+
+// A bar with nothing to scroll (its page covers its range) goes, as the window system's own
+// bars do, unless it is asked to stay disabled; the window hears of its new client size.
+void ShowWhenNeeded(HWND hWnd, QScrollBar* scroll, const BarState& state, bool keepDisabled) {
+  const bool needed = state.page <= state.max - state.min;
+  scroll->setEnabled(needed);
+  const bool shown = needed || keepDisabled;
+  if (scroll->isHidden() != shown) return;
+  scroll->setVisible(shown);
+  QWidget* widget = scroll->parentWidget();
+  if (!widget) return;
+  PlaceBars(widget);
+  int width = widget->width(), height = widget->height();
+  ScrollBarClientInset(widget, width, height);
+  SendMessageA(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
 // The window's bar, made on first use when the window has the style for it.
@@ -110,7 +127,9 @@ int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL) {
     scroll->setSliderPosition(scroll->value());
     scroll->blockSignals(false);
     if (QWidget* widget = scroll->parentWidget()) PlaceBars(widget);
-    return scroll->value();
+    const int position = scroll->value();
+    if (info->fMask & (SIF_RANGE | SIF_PAGE)) ShowWhenNeeded(hWnd, scroll, state, (info->fMask & SIF_DISABLENOSCROLL) != 0);
+    return position;
   });
 }
 

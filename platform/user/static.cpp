@@ -52,7 +52,14 @@ class StaticWidget : public HwndWidget {
   DWORD m_style;
 
   QSize sizeHint() const override {
-    QSize size = fontMetrics().size(0, text.isEmpty() ? QString(" ") : text);
+    const QString shown = text.isEmpty() ? QString(" ") : text;
+    const QFontMetrics metrics = fontMetrics();
+    QSize size = metrics.size(0, shown);
+    // A long line wraps at a width that reads well, as a dialog's text wraps in its box, rather
+    // than stretching its dialog across the screen.
+    const int readable = 60 * metrics.averageCharWidth();
+    if (!bitmap && size.width() > readable)
+      size = metrics.boundingRect(QRect(0, 0, readable, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown).size();
     return size + QSize(2, 2);
   }
   QSize minimumSizeHint() const override { return sizeHint(); }

@@ -246,7 +246,6 @@ DWORD AllocateStationHandle() {
     value = (g_block << 16) | g_nextLow;
     g_nextLow += 2;
   }
-  StartStationListener();
   return value;
 }
 

@@ -1,13 +1,12 @@
+// Thread message queues, whatever the thread: posted messages in order, messages sent from other
+// threads, and the waits of senders. The UI thread's queue and Qt's loop are the window layer's
+// (platform/user/uiqueue.cpp), which hooks itself in where it is linked: a process that makes no
+// windows, such as a console client, runs without it.
 #include "platform/user/threadqueue_p.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-#include <QThread>
 #include <atomic>
 
 #include "platform/user/message.h"
-#include "platform/user/window.h"
 #include "platform/user/window_p.h"
 #include "platform/win32/thread.h"
 #include "platform/win32/trace.h"
@@ -15,28 +14,7 @@
 namespace user_p {
 namespace {
 
-const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x3a1);
-
-// Lives on the UI thread; each wake event serves the UI queue once.
-class UiWaker : public QObject {
- public:
-  std::atomic<bool> pending{false};
-  bool event(QEvent* e) override {
-    if (e->type() != kWakeEvent) return QObject::event(e);
-    pending = false;
-    ServeUiQueue();
-    return true;
-  }
-};
-
-std::mutex g_uiMutex;
-std::shared_ptr<ThreadQueue> g_uiQueue;
-UiWaker* g_waker = nullptr;
-
-bool OnQtMainThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
+QueueHooks g_hooks;  // set before main by the window layer, read-only afterwards
 
 // Holds the calling thread's queue and closes it when the thread ends.
 struct QueueHolder {
@@ -44,7 +22,7 @@ struct QueueHolder {
   ~QueueHolder() {
     if (!queue || queue->IsUi()) return;
     // A thread's windows end with it, as they do on the platform.
-    for (HWND hwnd : WindowsOfQueue(queue.get())) DestroyWindow(hwnd);
+    if (g_hooks.endThreadWindows) g_hooks.endThreadWindows(queue.get());
     queue->Close();
   }
 };
@@ -52,27 +30,15 @@ thread_local QueueHolder t_holder;
 
 }  // namespace
 
-std::shared_ptr<ThreadQueue> UiQueue() {
-  std::lock_guard<std::mutex> lock(g_uiMutex);
-  if (!g_uiQueue) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return nullptr;
-    // The UI thread's id is known only on it; until it asks, 0 marks "not yet seen".
-    g_uiQueue = std::make_shared<ThreadQueue>(OnQtMainThread() ? GetCurrentThreadId() : 0, true);
-    g_waker = new UiWaker;
-    if (!OnQtMainThread()) g_waker->moveToThread(app->thread());
-  }
-  return g_uiQueue;
-}
+void SetQueueHooks(const QueueHooks& hooks) { g_hooks = hooks; }
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_holder.queue) {
-    if (OnQtMainThread()) {
-      t_holder.queue = UiQueue();
+    t_holder.queue = g_hooks.uiQueueHere ? g_hooks.uiQueueHere() : nullptr;
+    if (t_holder.queue)
       t_holder.queue->SetThreadId(GetCurrentThreadId());
-    } else {
+    else
       t_holder.queue = std::make_shared<ThreadQueue>(GetCurrentThreadId(), false);
-    }
   }
   return t_holder.queue;
 }
@@ -81,9 +47,7 @@ ThreadQueue::~ThreadQueue() { Close(); }
 
 void ThreadQueue::Wake() {
   m_cond.notify_all();
-  if (m_uiThread && g_waker && !g_waker->pending.exchange(true)) {
-    QCoreApplication::postEvent(g_waker, new QEvent(kWakeEvent));
-  }
+  if (m_uiThread && g_hooks.wakeUiLoop) g_hooks.wakeUiLoop();
 }
 
 void ThreadQueue::NotifyDone() {
@@ -192,35 +156,6 @@ void ThreadQueue::Close() {
       item->waiter->m_cond.notify_all();
     }
   }
-}
-
-bool RunOnUiThread(const std::function<void()>& call) {
-  std::shared_ptr<ThreadQueue> ui = UiQueue();
-  if (!ui) return false;
-  if (OnQtMainThread()) {
-    call();
-    return true;
-  }
-  auto item = std::make_shared<SentItem>();
-  item->call = call;
-  return ui->SendAndWait(item);
-}
-
-void ServeUiQueue() {
-  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  queue->RunSentItems();
-  MSG msg;
-  if (queue->TakePosted(&msg, nullptr, 0, 0, true)) {
-    // One message per wake, so a modal loop opened by this message still serves the rest.
-    MSG next;
-    if (queue->TakePosted(&next, nullptr, 0, 0, false)) queue->Wake();
-    if (msg.message != WM_QUIT) FilterAndDispatch(&msg);
-  }
-  CheckModalLoops();
-}
-
-void WakeUiLoop() {
-  if (std::shared_ptr<ThreadQueue> ui = UiQueue()) ui->Wake();
 }
 
 }  // namespace user_p

@@ -1,5 +1,6 @@
 // Private: one message queue per thread: posted messages in order, and messages sent from
-// other threads (run first). The UI thread's queue also wakes Qt's event loop.
+// other threads (run first). The UI thread's queue also wakes Qt's event loop (through the
+// hooks below).
 #pragma once
 
 #include <atomic>
@@ -64,6 +65,18 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   std::deque<std::shared_ptr<SentItem>> m_sent;
   bool m_closed = false;
 };
+
+/// What the window layer adds to the thread queues (platform/user/uiqueue.cpp sets it before
+/// main where it is linked in; a console client has none of it).
+struct QueueHooks {
+  /// The UI thread's queue when called on the UI thread, else NULL.
+  std::shared_ptr<ThreadQueue> (*uiQueueHere)() = nullptr;
+  /// Destroys the windows of a thread that ends, as the platform does.
+  void (*endThreadWindows)(ThreadQueue* queue) = nullptr;
+  /// Makes Qt's loop on the UI thread serve the UI queue.
+  void (*wakeUiLoop)() = nullptr;
+};
+void SetQueueHooks(const QueueHooks& hooks);
 
 /// The calling thread's queue (made on first use).
 std::shared_ptr<ThreadQueue> CurrentQueue();

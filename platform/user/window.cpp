@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/user/activation_p.h"
 #include "platform/user/controls_p.h"
 #include "platform/user/hwndwidget_p.h"
 #include "platform/user/message.h"
@@ -60,6 +61,7 @@ Qt::WindowFlags TopLevelFlags(const std::string& className, DWORD style, DWORD e
   if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
   if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+  if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
   return flags;
 }
 
@@ -145,6 +147,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
   auto record = std::make_shared<WindowRecord>();
   record->hwnd = AllocateWindowHandle();
+  StartStationListener();  // a process with windows answers the other processes' messages
   record->className = cls;
   record->proc = proc;
   record->style = style;
@@ -219,7 +222,7 @@ BOOL DestroyWindow(HWND hWnd) {
     return result;
   }
   if (record->destroying) return TRUE;
-  if (QWidget* widget = record->widget.data()) widget->hide();
+  if (QWidget* widget = record->widget.data()) user_p::HideAndHandBack(widget);
   CallProc(hWnd, WM_DESTROY, 0, 0);
   record->destroying = true;
   for (HWND child : ChildWindows(hWnd)) DestroyWindow(child);
@@ -232,12 +235,6 @@ BOOL DestroyWindow(HWND hWnd) {
     widget->deleteLater();
   }
   return TRUE;
-}
-
-BOOL IsWindow(HWND hWnd) {
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  if (!record) return hWnd && IsForeignWindow(hWnd) ? TRUE : FALSE;
-  return !record->destroying ? TRUE : FALSE;
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hWnd, int index) {
@@ -280,7 +277,17 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
         });
       }
       break;
-    case GWL_EXSTYLE: old = record->exStyle; record->exStyle = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE:
+      old = record->exStyle;
+      record->exStyle = static_cast<DWORD>(value);
+      if (!(record->style & WS_CHILD) && ((static_cast<DWORD>(old) ^ record->exStyle) & WS_EX_NOACTIVATE)) {
+        bool noActivate = (record->exStyle & WS_EX_NOACTIVATE) != 0;
+        user_p::RunOnOwnerThread(hWnd, [hWnd, noActivate] {
+          QWidget* widget = user_p::WidgetOf(hWnd);
+          if (widget && widget->isWindow()) user_p::SetTopLevelFlag(widget, Qt::WindowDoesNotAcceptFocus, noActivate);
+        });
+      }
+      break;
     case GWLP_USERDATA: old = record->userData; record->userData = value; break;
     case GWLP_ID: old = record->id; record->id = static_cast<int>(value); break;
     case GWLP_WNDPROC:
@@ -301,22 +308,6 @@ HWND GetParent(HWND hWnd) {
   return record ? record->parent : nullptr;
 }
 
-HWND GetDlgItem(HWND dialog, int id) {
-  for (HWND child : ChildWindows(dialog)) {
-    if (GetDlgCtrlID(child) == id) return child;
-  }
-  // Controls inside group boxes or panels of a laid-out dialog are still the dialog's items.
-  for (HWND child : ChildWindows(dialog)) {
-    if (HWND nested = GetDlgItem(child, id)) return nested;
-  }
-  return nullptr;
-}
-
-int GetDlgCtrlID(HWND hWnd) {
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  return record ? record->id : 0;
-}
-
 HWND GetWindow(HWND hWnd, UINT command) {
   std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
   if (!record) return nullptr;
@@ -335,24 +326,6 @@ HWND GetWindow(HWND hWnd, UINT command) {
     case GW_HWNDPREV: return it == siblings.begin() ? nullptr : *std::prev(it);
   }
   return nullptr;
-}
-
-int GetClassNameA(HWND hWnd, LPSTR name, int maxCount) {
-  if (!name || maxCount <= 0) return 0;
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  std::string className;
-  if (record) {
-    className = record->className;
-  } else {
-    // Another process's window: the class it published.
-    StationWindow foreign;
-    if (!FindForeignWindow(hWnd, &foreign)) return 0;
-    className = foreign.className;
-  }
-  int count = std::min(static_cast<int>(className.size()), maxCount - 1);
-  std::copy_n(className.data(), count, name);
-  name[count] = '\0';
-  return count;
 }
 
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD processId) {

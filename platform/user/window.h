@@ -35,6 +35,8 @@
 #define WS_EX_TRANSPARENT 0x00000020u
 #define WS_EX_TOOLWINDOW 0x00000080u
 #define WS_EX_LAYERED 0x00080000u
+/// Never activated: showing or clicking it leaves the keyboard where it is.
+#define WS_EX_NOACTIVATE 0x08000000u
 
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_TLW_WITH_WSCHILD 1406L
@@ -230,6 +232,8 @@ HWND GetFocus();
 HWND SetCapture(HWND hWnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+/// Raises and activates the window; a window of another process of the station is asked to
+/// come to the front, restored first when minimised.
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow();
 HWND GetDesktopWindow();

@@ -44,6 +44,9 @@ struct WindowRecord {
   QPointer<QWidget> widget;  // UI thread only; NULL for message-only windows
   std::string text;           // the text of windows without a widget that shows it
   bool destroying = false;
+  /// The program itself gave the top-level window its place (MoveWindow, SetWindowPos,
+  /// SetWindowPlacement); dialog placement leaves such a window where it is.
+  bool placedByProgram = false;
 };
 
 /// Allocates a handle value: never 0, never 0xFFFF, never reused while the process runs.
@@ -77,6 +80,8 @@ void ScrollBarClientInset(QWidget* widget, int& width, int& height);
 /// Places a top-level window so that its frame, not its client area, covers `outer`; without
 /// `move` only its size changes.
 void PlaceTopLevel(QWidget* widget, const QRect& outer, bool move = true);
+/// Sets or clears one flag of a top-level window, in place when it is shown.
+void SetTopLevelFlag(QWidget* widget, Qt::WindowType flag, bool on);
 /// The frame rectangle of a top-level window in screen coordinates (client area when the
 /// window system draws no frame).
 QRect OuterRect(QWidget* widget);

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/user/activation_p.h"
 #include "platform/user/frameextents_p.h"
 #include "platform/user/message.h"
 #include "platform/user/window.h"
@@ -95,6 +96,11 @@ class OwnedWindowsAbove : public QObject {
   bool m_pending = false;
 };
 
+// A top-level window placed by a call of the program.
+void PlacedByProgram(HWND hWnd) {
+  if (std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd)) record->placedByProgram = true;
+}
+
 // A window with an owner shows: the owner starts watching for being raised over it.
 void WatchOwner(QWidget* owned) {
   if (!owned->isWindow() || !CanStack()) return;
@@ -129,6 +135,20 @@ void user_p::PlaceTopLevel(QWidget* widget, const QRect& outer, bool move) {
   }
 }
 
+void user_p::SetTopLevelFlag(QWidget* widget, Qt::WindowType flag, bool on) {
+  Qt::WindowFlags wanted = widget->windowFlags();
+  wanted.setFlag(flag, on);
+  if (wanted == widget->windowFlags()) return;
+  if (widget->isVisible() && widget->windowHandle()) {
+    // Told to the window system in place: hiding and showing the window again, as
+    // setWindowFlags does, would move the activation to it.
+    widget->overrideWindowFlags(wanted);
+    widget->windowHandle()->setFlags(wanted);
+  } else {
+    widget->setWindowFlags(wanted);
+  }
+}
+
 QRect user_p::OuterRect(QWidget* widget) {
   QMargins frame = FrameMargins(widget);
   QRect inner = widget->geometry();
@@ -136,11 +156,26 @@ QRect user_p::OuterRect(QWidget* widget) {
   return inner.marginsAdded(frame);
 }
 
+namespace {
+
+// A window manager gives the keyboard to no window we show: the program activates the windows
+// it wants active itself (Activate), in the order it asked, which a window manager focusing
+// each new window as it maps would upset.
+void LeaveActivationToTheProgram(QWidget* widget) {
+  if (widget->isWindow() && !widget->isVisible()) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hWnd, int command) {
   return WithWidget(hWnd, [&](QWidget* widget) -> BOOL {
     BOOL wasVisible = widget->isVisible() ? TRUE : FALSE;
+    std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
+    const bool noActivate = record && (record->exStyle & WS_EX_NOACTIVATE);
+    bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !noActivate;
+    if (command != SW_HIDE) LeaveActivationToTheProgram(widget);
     switch (command) {
-      case SW_HIDE: widget->hide(); break;
+      case SW_HIDE: HideAndHandBack(widget); break;
       case SW_SHOWMAXIMIZED: ShowMaximized(widget); break;
       case SW_MINIMIZE:
       case SW_SHOWMINIMIZED: widget->showMinimized(); break;
@@ -148,17 +183,16 @@ BOOL ShowWindow(HWND hWnd, int command) {
       default: widget->show(); break;
     }
     // The window's own WS_VISIBLE bit follows, whatever its parent shows.
-    if (std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd)) {
+    if (record) {
       if (command == SW_HIDE)
         record->style &= ~static_cast<DWORD>(WS_VISIBLE);
       else
         record->style |= WS_VISIBLE;
     }
-    bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
     if (activates && widget->isWindow()) {
       // The offscreen platform (tests) has no stacking to change, only activation.
       if (CanStack()) widget->raise();
-      widget->activateWindow();
+      Activate(widget);
     }
     if (command != SW_HIDE && widget->isVisible()) Stacked(widget);
     return wasVisible;
@@ -191,8 +225,12 @@ BOOL IsZoomed(HWND hWnd) {
 
 BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint) {
   return WithWidget(hWnd, [&](QWidget* widget) -> BOOL {
-    if (widget->isWindow()) PlaceTopLevel(widget, QRect(x, y, width, height));
-    else widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    if (widget->isWindow()) {
+      PlacedByProgram(hWnd);
+      PlaceTopLevel(widget, QRect(x, y, width, height));
+    } else {
+      widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    }
     SizeChanged(hWnd, widget);
     if (repaint) widget->update();
     return TRUE;
@@ -208,25 +246,17 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
           if (insertAfter == HWND_TOPMOST) record->exStyle |= WS_EX_TOPMOST;
           else record->exStyle &= ~WS_EX_TOPMOST;
         }
-        Qt::WindowFlags wanted = widget->windowFlags();
-        wanted.setFlag(Qt::WindowStaysOnTopHint, insertAfter == HWND_TOPMOST);
-        if (wanted != widget->windowFlags()) {
-          if (widget->isVisible() && widget->windowHandle()) {
-            // Told to the window system in place: hiding and showing the window again, as
-            // setWindowFlags does, would move the activation to it.
-            widget->overrideWindowFlags(wanted);
-            widget->windowHandle()->setFlags(wanted);
-          } else {
-            widget->setWindowFlags(wanted);
-          }
-        }
+        SetTopLevelFlag(widget, Qt::WindowStaysOnTopHint, insertAfter == HWND_TOPMOST);
       }
       if (insertAfter == HWND_BOTTOM) widget->lower(); else widget->raise();
       if (insertAfter != HWND_BOTTOM) RaiseOwnedWindows(widget);
     }
     if (widget->isWindow() && (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
       QRect outer = OuterRect(widget);
-      if (!(flags & SWP_NOMOVE)) outer.moveTopLeft(QPoint(x, y));
+      if (!(flags & SWP_NOMOVE)) {
+        PlacedByProgram(hWnd);
+        outer.moveTopLeft(QPoint(x, y));
+      }
       if (!(flags & SWP_NOSIZE)) outer.setSize(QSize(cx, cy));
       PlaceTopLevel(widget, outer);
       if (!(flags & SWP_NOSIZE)) SizeChanged(hWnd, widget);
@@ -238,10 +268,11 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       }
     }
     if (flags & SWP_SHOWWINDOW) {
+      LeaveActivationToTheProgram(widget);
       widget->show();
       Stacked(widget);
     }
-    if (flags & SWP_HIDEWINDOW) widget->hide();
+    if (flags & SWP_HIDEWINDOW) HideAndHandBack(widget);
     return TRUE;
   });
 }
@@ -289,6 +320,7 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* placement) {
     // Qt keeps a not-yet-made window's position as the frame's only until it is shown normally.
     widget->winId();
     const RECT& r = placement->rcNormalPosition;
+    PlacedByProgram(hWnd);
     PlaceTopLevel(widget, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
     SizeChanged(hWnd, widget);
     switch (placement->showCmd) {
@@ -334,6 +366,9 @@ HWND SetFocus(HWND hWnd) {
   HWND previous = GetFocus();
   WithWidget(hWnd, [](QWidget* widget) -> BOOL {
     widget->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to the window's top-level window too, unless a modal window holds it.
+    QWidget* window = widget->window();
+    if (CanTakeActivation(window)) KeepActive(window);
     return TRUE;
   });
   return previous;
@@ -370,10 +405,11 @@ BOOL ReleaseCapture() {
 HWND GetCapture() { return IsUiThread() ? HwndOf(QWidget::mouseGrabber()) : nullptr; }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+  if (!FindWindowRecord(hWnd)) return SetForeignWindowForeground(hWnd) ? TRUE : FALSE;
   return WithWidget(hWnd, [](QWidget* widget) -> BOOL {
     widget->window()->raise();
     RaiseOwnedWindows(widget->window());
-    widget->window()->activateWindow();
+    Activate(widget->window());
     return TRUE;
   });
 }

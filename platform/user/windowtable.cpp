@@ -1,10 +1,11 @@
-#include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 
 #include "platform/user/station_p.h"
 #include "platform/user/threadqueue_p.h"
+#include "platform/user/window.h"
 #include "platform/user/window_p.h"
 #include "platform/win32/error.h"
 #include "platform/win32/thread.h"
@@ -110,15 +111,46 @@ LRESULT CallProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-QWidget* WidgetOf(HWND hWnd) {
-  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
-  return record ? record->widget : nullptr;
-}
-
-HWND HwndOf(const QWidget* widget) {
-  if (!widget) return nullptr;
-  QVariant value = widget->property("tavorin_hwnd");
-  return value.isValid() ? DwordToHwnd(value.toUInt()) : nullptr;
-}
-
 }  // namespace user_p
+
+using namespace user_p;
+
+BOOL IsWindow(HWND hWnd) {
+  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
+  if (!record) return hWnd && IsForeignWindow(hWnd) ? TRUE : FALSE;
+  return !record->destroying ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  for (HWND child : ChildWindows(dialog)) {
+    if (GetDlgCtrlID(child) == id) return child;
+  }
+  // Controls inside group boxes or panels of a laid-out dialog are still the dialog's items.
+  for (HWND child : ChildWindows(dialog)) {
+    if (HWND nested = GetDlgItem(child, id)) return nested;
+  }
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
+  return record ? record->id : 0;
+}
+
+int GetClassNameA(HWND hWnd, LPSTR name, int maxCount) {
+  if (!name || maxCount <= 0) return 0;
+  std::shared_ptr<WindowRecord> record = FindWindowRecord(hWnd);
+  std::string className;
+  if (record) {
+    className = record->className;
+  } else {
+    // Another process's window: the class it published.
+    StationWindow foreign;
+    if (!FindForeignWindow(hWnd, &foreign)) return 0;
+    className = foreign.className;
+  }
+  int count = std::min(static_cast<int>(className.size()), maxCount - 1);
+  std::copy_n(className.data(), count, name);
+  name[count] = '\0';
+  return count;
+}

@@ -1,17 +1,13 @@
 #include "platform/win32/filemapping.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -21,132 +17,114 @@
 
 #include "platform/win32/error.h"
 #include "platform/win32/kernel_object_p.h"
-#include "platform/win32/process.h"
 #include "platform/win32/stationfolder.h"
 #include "platform/win32/trace.h"
 
 namespace {
 
-const char kMagic[8] = {'T', 'V', 'M', 'A', 'P', '0', '1', '\0'};
+const char kMagic[8] = {'T', 'V', 'M', 'A', 'P', '0', '2', '\0'};
 const size_t kHeaderSize = 4096;
 const unsigned long long kMaxSize = 1ull << 30;
 const unsigned long long kGranularity = 65536;
-const int kSlots = 64;
+// Locks on single bytes of the file, tied to the open file: the kernel drops them with the
+// process. The header byte is held while the header is read or changed; every attached process
+// holds the attach byte shared for as long as it is attached.
+const off_t kHeaderByte = 0;
+const off_t kAttachByte = 1;
 
-struct Slot {
-  uint32_t pid;
-  uint32_t reserved;
-  uint64_t start;
-};
 struct BlockHeader {
   char magic[8];
   uint64_t size;
-  Slot slots[kSlots];
 };
-static_assert(sizeof(BlockHeader) <= kHeaderSize, "header fits its page");
 
-bool SlotAlive(const Slot& slot) {
-  if (!slot.pid) return false;
-  if (kill(static_cast<pid_t>(slot.pid), 0) != 0 && errno == ESRCH) return false;
-  return GetProcessStartTime(slot.pid) == slot.start;
+// The header lock for the block's owner, whose thread must not hang on another process that
+// keeps the lock: false when it is not free within a moment.
+bool LockHeaderBriefly(int fd) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kHeaderByte;
+    lock.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    usleep(1000);
+  }
+  errno = EAGAIN;
+  return false;
 }
 
+bool LockByte(int fd, off_t byte, short type, bool wait) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Whether any other open of the file is attached (this one's own lock does not count).
+bool OthersAttached(int fd) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kAttachByte;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// The header as written, or false when it is not ours. Untrusted: any process of the user
+// can write the file.
 bool ReadHeader(int fd, BlockHeader* header) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < kHeaderSize) return false;
   if (pread(fd, header, sizeof *header, 0) != static_cast<ssize_t>(sizeof *header)) return false;
-  if (std::memcmp(header->magic, kMagic, sizeof kMagic) != 0) return false;
-  // Untrusted: the recorded size must be what the block really holds.
-  return header->size > 0 && header->size <= kMaxSize &&
-         static_cast<unsigned long long>(st.st_size) == kHeaderSize + header->size;
+  return std::memcmp(header->magic, kMagic, sizeof kMagic) == 0 && header->size > 0 && header->size <= kMaxSize;
 }
 
-bool WriteHeader(int fd, const BlockHeader& header) {
-  return pwrite(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+// The whole header page: the mark and size, the rest zeros.
+bool WriteHeader(int fd, unsigned long long size) {
+  char page[kHeaderSize] = {};
+  BlockHeader header{};
+  std::memcpy(header.magic, kMagic, sizeof kMagic);
+  header.size = size;
+  std::memcpy(page, &header, sizeof header);
+  return pwrite(fd, page, sizeof page, 0) == static_cast<ssize_t>(sizeof page);
 }
 
-// Drops dead slots; returns how many live ones remain.
-int PurgeDeadSlots(BlockHeader* header) {
-  int live = 0;
-  for (Slot& slot : header->slots) {
-    if (SlotAlive(slot)) {
-      ++live;
-    } else {
-      slot = Slot{};
-    }
-  }
-  return live;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the name still leads to the open file.
+bool NamesFile(const std::string& name, int fd) {
+  struct stat named, open;
+  return lstat(name.c_str(), &named) == 0 && fstat(fd, &open) == 0 && SameFile(named, open);
 }
 
-void AddOwnSlot(BlockHeader* header) {
-  uint32_t self = static_cast<uint32_t>(getpid());
-  for (Slot& slot : header->slots) {
-    if (slot.pid == self) return;
-  }
-  for (Slot& slot : header->slots) {
-    if (!slot.pid) {
-      slot = Slot{self, 0, GetProcessStartTime(self)};
-      return;
-    }
-  }
-  // More users than slots: the block works, only its staleness can no longer be told for us.
-  TRACE("AddOwnSlot() - every slot of the shared block is taken\n");
-}
-
-// "<station folder>/<name>.block", with bytes outside [A-Za-z0-9._-] written as %XX. The
-// folder is the user's private one of this desktop session, so nobody else can take the name.
-bool ShmName(const char* name, std::string* out) {
-  if (!name || !*name || std::strlen(name) > 200) return false;
-  const std::string& folder = GetStationFolder();
-  if (folder.empty()) return false;
-  *out = folder + "/";
-  for (const char* p = name; *p; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
-      *out += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      *out += escaped;
-    }
-  }
-  *out += ".block";
-  return true;
-}
-
-// This process's hold on one named block: the slot in its header. Handles and views share
-// it; the last one to go takes our slot out and removes the block when nobody is left.
+// This process's hold on one named block. Handles and views share it; the last one to go lets
+// go of the block and removes it when nobody else holds it.
 struct Attachment {
   std::string name;
-  int fd = -1;
+  int fd = -1;  // changes only under g_mutex (RepairViewOfFile)
   unsigned long long size = 0;
   ~Attachment() {
-    if (flock(fd, LOCK_EX) == 0) {
-      BlockHeader header;
-      if (ReadHeader(fd, &header)) {
-        uint32_t self = static_cast<uint32_t>(getpid());
-        for (Slot& slot : header.slots) {
-          if (slot.pid == self) slot = Slot{};
-        }
-        if (PurgeDeadSlots(&header) == 0) {
-          unlink(name.c_str());
-        } else {
-          WriteHeader(fd, header);
-        }
-      }
-      flock(fd, LOCK_UN);
+    if (LockByte(fd, kHeaderByte, F_WRLCK, true)) {
+      if (!OthersAttached(fd) && NamesFile(name, fd)) unlink(name.c_str());
+      LockByte(fd, kHeaderByte, F_UNLCK, false);
     }
     close(fd);
   }
 };
 
-std::mutex g_mutex;  // guards the two maps
+std::mutex g_mutex;  // guards the two maps and the attachments' files
 std::map<std::string, std::weak_ptr<Attachment>>& Attachments() {
   static auto* attachments = new std::map<std::string, std::weak_ptr<Attachment>>;
   return *attachments;
 }
 struct View {
   size_t length;
+  unsigned long long offset;
+  int protection;
   std::shared_ptr<Attachment> attachment;
 };
 std::map<const char*, View>& Views() {
@@ -161,8 +139,8 @@ struct MappingObject : win32_p::KernelObject {
 
 enum class Mode { kCreate, kOpen };
 
-// Opens the named block under its lock and attaches to it. For kCreate a missing or stale
-// block is (re)made with `size` zero bytes and *existed is false.
+// Opens the named block under its header lock and attaches to it. For kCreate a missing or
+// stale block is (re)made with `size` zero bytes and *existed is false.
 std::shared_ptr<Attachment> Attach(const std::string& name, Mode mode, unsigned long long size, bool* existed) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -182,12 +160,12 @@ std::shared_ptr<Attachment> Attach(const std::string& name, Mode mode, unsigned 
       return nullptr;
     }
     struct stat st;
-    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &st) != 0) {
+    if (!LockByte(fd, kHeaderByte, F_WRLCK, true) || fstat(fd, &st) != 0) {
       SetLastError(Win32ErrorFromErrno(errno));
       close(fd);
       return nullptr;
     }
-    if (st.st_uid != geteuid()) {
+    if (st.st_uid != geteuid() || !S_ISREG(st.st_mode)) {
       SetLastError(ERROR_ACCESS_DENIED);  // not ours: never trust or change it
       close(fd);
       return nullptr;
@@ -197,8 +175,8 @@ std::shared_ptr<Attachment> Attach(const std::string& name, Mode mode, unsigned 
       continue;
     }
     BlockHeader header;
-    bool valid = ReadHeader(fd, &header);
-    bool live = valid && PurgeDeadSlots(&header) > 0;
+    const bool valid = ReadHeader(fd, &header);
+    const bool live = OthersAttached(fd);
     if (!live && mode == Mode::kOpen) {
       // Nobody alive holds it: the mapping is gone, as it would be with its last process.
       unlink(name.c_str());
@@ -207,29 +185,35 @@ std::shared_ptr<Attachment> Attach(const std::string& name, Mode mode, unsigned 
       return nullptr;
     }
     if (!live) {
-      std::memset(&header, 0, sizeof header);
-      std::memcpy(header.magic, kMagic, sizeof kMagic);
-      header.size = size;
-      if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0 ||
-          ftruncate(fd, static_cast<off_t>(kHeaderSize + size)) != 0) {
+      if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(kHeaderSize + size)) != 0 ||
+          !WriteHeader(fd, size)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         unlink(name.c_str());
         close(fd);
         return nullptr;
       }
+    } else if (valid) {
+      size = header.size;
+    } else if (mode == Mode::kOpen) {
+      // In use, its header scribbled over: its owner mends that. Meanwhile the bytes are there.
+      unsigned long long bytes = static_cast<unsigned long long>(st.st_size);
+      size = bytes > kHeaderSize ? std::min(bytes - kHeaderSize, kMaxSize) : 0;
     }
-    AddOwnSlot(&header);
-    bool written = WriteHeader(fd, header);
-    flock(fd, LOCK_UN);
-    if (!written) {
-      SetLastError(ERROR_WRITE_FAULT);
+    // A block in use that was cut short would fault every view of it: give it its bytes back
+    // (growing takes nothing from anyone).
+    if (live && size && static_cast<unsigned long long>(st.st_size) < kHeaderSize + size &&
+        ftruncate(fd, static_cast<off_t>(kHeaderSize + size)) != 0)
+      TRACE("Attach() - %s is cut short and cannot be given its size back\n", name.c_str());
+    if (!size || !LockByte(fd, kAttachByte, F_RDLCK, false)) {
+      SetLastError(size ? Win32ErrorFromErrno(errno) : ERROR_INVALID_DATA);
       close(fd);
       return nullptr;
     }
+    LockByte(fd, kHeaderByte, F_UNLCK, false);
     auto attachment = std::make_shared<Attachment>();
     attachment->name = name;
     attachment->fd = fd;
-    attachment->size = header.size;
+    attachment->size = size;
     *existed = live;
     std::lock_guard<std::mutex> lock(g_mutex);
     Attachments()[name] = attachment;
@@ -259,18 +243,56 @@ std::map<const char*, View>::iterator ViewOf(const char* address) {
   return address < it->first + it->second.length ? it : views.end();
 }
 
+// Gives the block's name back to our block: the file now under the name (made afresh when there
+// is none) becomes the block, and every view of ours is moved onto it at its address. A new
+// file that already holds a block of our size keeps its bytes (a client's request may be in
+// it); anything else gets ours. Caller holds g_mutex.
+bool Reclaim(Attachment& attachment) {
+  int fd = open(attachment.name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  struct stat st;
+  if (fd < 0 || !LockHeaderBriefly(fd) || fstat(fd, &st) != 0 || st.st_uid != geteuid() ||
+      !S_ISREG(st.st_mode)) {
+    SetLastError(fd < 0 ? Win32ErrorFromErrno(errno) : ERROR_ACCESS_DENIED);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  const unsigned long long whole = kHeaderSize + attachment.size;
+  BlockHeader header;
+  const bool theirs = ReadHeader(fd, &header) && header.size == attachment.size &&
+                      static_cast<unsigned long long>(st.st_size) == whole;
+  bool ok = theirs || (fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(whole)) == 0 &&
+                       WriteHeader(fd, attachment.size));
+  for (unsigned long long at = 0; ok && !theirs && at < attachment.size;) {
+    char chunk[4096];
+    ssize_t got = pread(attachment.fd, chunk, sizeof chunk, static_cast<off_t>(kHeaderSize + at));
+    ok = got > 0 && pwrite(fd, chunk, static_cast<size_t>(got), static_cast<off_t>(kHeaderSize + at)) == got;
+    at += got > 0 ? static_cast<unsigned long long>(got) : 0;
+  }
+  ok = ok && LockByte(fd, kAttachByte, F_RDLCK, false);
+  for (auto& [address, view] : Views()) {
+    if (!ok || view.attachment.get() != &attachment) continue;
+    ok = mmap(const_cast<char*>(address), view.length, view.protection, MAP_SHARED | MAP_FIXED, fd,
+              static_cast<off_t>(kHeaderSize + view.offset)) != MAP_FAILED;
+  }
+  if (!ok) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    close(fd);
+    return false;
+  }
+  LockByte(fd, kHeaderByte, F_UNLCK, false);
+  close(attachment.fd);  // the old file, no longer under the name, goes with its last user
+  attachment.fd = fd;
+  return true;
+}
+
 }  // namespace
 
-std::string SharedBlockPath(const char* name) {
-  std::string shmName;
-  return ShmName(name, &shmName) ? shmName : std::string();
-}
+std::string SharedBlockPath(const char* name) { return GetStationObjectPath(name, ".block"); }
 
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCSTR name) {
   (void)attributes;
   unsigned long long size = (static_cast<unsigned long long>(maximumSizeHigh) << 32) | maximumSizeLow;
-  std::string shmName;
   if (file != INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_NOT_SUPPORTED);  // only page-file mappings are shared between processes here
     return nullptr;
@@ -279,8 +301,8 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
     SetLastError(ERROR_ACCESS_DENIED);  // no private folder to keep the block in
     return nullptr;
   }
-  if (size == 0 || size > kMaxSize || (protect != PAGE_READWRITE && protect != PAGE_READONLY) ||
-      !ShmName(name, &shmName)) {
+  const std::string shmName = SharedBlockPath(name);
+  if (size == 0 || size > kMaxSize || (protect != PAGE_READWRITE && protect != PAGE_READONLY) || shmName.empty()) {
     SetLastError(name && *name ? ERROR_INVALID_PARAMETER : ERROR_INVALID_NAME);
     return nullptr;
   }
@@ -294,8 +316,8 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
 
 HANDLE OpenFileMappingA(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name) {
   (void)inheritHandle;
-  std::string shmName;
-  if (!ShmName(name, &shmName)) {
+  const std::string shmName = SharedBlockPath(name);
+  if (shmName.empty()) {
     SetLastError(GetStationFolder().empty() ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
     return nullptr;
   }
@@ -323,13 +345,13 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWOR
     return nullptr;
   }
   int protection = PROT_READ | (wantWrite ? PROT_WRITE : 0);
+  std::lock_guard<std::mutex> lock(g_mutex);
   void* address = mmap(nullptr, bytes, protection, MAP_SHARED, attachment->fd, static_cast<off_t>(kHeaderSize + offset));
   if (address == MAP_FAILED) {
     SetLastError(Win32ErrorFromErrno(errno));
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_mutex);
-  Views()[static_cast<const char*>(address)] = View{bytes, std::move(attachment)};
+  Views()[static_cast<const char*>(address)] = View{bytes, offset, protection, std::move(attachment)};
   return address;
 }
 
@@ -371,4 +393,32 @@ BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T bytes) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL RepairViewOfFile(LPCVOID baseAddress) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = Views().find(static_cast<const char*>(baseAddress));
+  if (it == Views().end()) {
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return FALSE;
+  }
+  Attachment& attachment = *it->second.attachment;
+  struct stat named, open;
+  if (lstat(attachment.name.c_str(), &named) != 0 || fstat(attachment.fd, &open) != 0 || !SameFile(named, open))
+    return Reclaim(attachment) ? TRUE : FALSE;
+  // The usual case, a block nobody touched, costs a look at the header and the size.
+  const unsigned long long whole = kHeaderSize + attachment.size;
+  BlockHeader header;
+  if (static_cast<unsigned long long>(open.st_size) == whole && ReadHeader(attachment.fd, &header) &&
+      header.size == attachment.size)
+    return TRUE;
+  if (!LockHeaderBriefly(attachment.fd)) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  TRACE("RepairViewOfFile() - mending the block %s\n", attachment.name.c_str());
+  bool ok = ftruncate(attachment.fd, static_cast<off_t>(whole)) == 0 && WriteHeader(attachment.fd, attachment.size);
+  LockByte(attachment.fd, kHeaderByte, F_UNLCK, false);
+  if (!ok) SetLastError(ERROR_WRITE_FAULT);
+  return ok ? TRUE : FALSE;
 }

@@ -1,12 +1,15 @@
 // Named shared memory: page-file mappings by name, shared by the processes of one user's
 // desktop session (the same $XDG_RUNTIME_DIR, as windows are shared by one window station).
 // A named block is the file "<name>.block", mode 0600, in the user's private station folder
-// (platform/win32/stationfolder.h), mapped from there. Its first page is
-// a header the views never show: the user size and the processes attached to it (pid and
-// start time). A block none of whose attached processes is alive any more is stale (left by
-// a crash): CreateFileMapping resets it to zeros and reports it as new, OpenFileMapping
-// reports it missing and removes it. The block is removed when the last attached process
-// closes its last handle and view, as the platform frees a mapping with its last user.
+// (platform/win32/stationfolder.h), mapped from there. Its first page is a header the views
+// never show (a mark and the user size). Every process attached to a block holds a shared
+// lock on the file, which the kernel drops when the process ends however it ends: a block
+// nobody holds any more is stale (left by a crash), and CreateFileMapping resets it to zeros
+// and reports it as new, OpenFileMapping reports it missing and removes it. A block in use is
+// never reset or removed by an opener, even when another process scribbled over its header;
+// the process that owns it repairs it (RepairViewOfFile). The block is removed when the last
+// attached process closes its last handle and view, as the platform frees a mapping with its
+// last user.
 #pragma once
 
 #include <string>
@@ -43,3 +46,11 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWOR
 BOOL UnmapViewOfFile(LPCVOID baseAddress);
 /// Writes the range through to the shared block; FALSE for an address outside every view.
 BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T bytes);
+/// For the process that owns the block behind a view (it made it and keeps it for the others):
+/// undoes what another process did to the block's file, so that the others find this block
+/// again. A damaged header is rewritten, a file cut short or grown is given its size back,
+/// and a name removed or taken by another file names this block again (a new file under the
+/// name that holds a block of the same size is taken over with what it holds, since a client
+/// may have written its request there; the view keeps its address). FALSE (last error set) for
+/// an address that is not a view's start or when the file cannot be mended.
+BOOL RepairViewOfFile(LPCVOID baseAddress);

@@ -68,11 +68,14 @@ std::string XdgUserDir(const std::string& key) {
   return found;
 }
 
-std::string NativeDocuments() {
-  std::string documents = XdgUserDir("DOCUMENTS");
-  if (!documents.empty()) return documents;
-  return WithoutTrailingSlash(NativeHome()) + "/Documents";
+// An XDG user folder as `xdg-user-dir` gives it: the user's setting, else home + the fallback.
+std::string NativeUserFolder(const char* key, const char* fallback) {
+  std::string folder = XdgUserDir(key);
+  if (!folder.empty()) return folder;
+  return WithoutTrailingSlash(NativeHome()) + fallback;
 }
+
+std::string NativeDocuments() { return NativeUserFolder("DOCUMENTS", "/Documents"); }
 
 std::string NativeProgramPath() {
   std::vector<char> buffer(4096);
@@ -113,6 +116,7 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
   std::string native;
   switch (folder & 0xFF) {
     case CSIDL_PERSONAL: native = NativeDocuments(); break;
+    case CSIDL_MYPICTURES: native = NativeUserFolder("PICTURES", "/Pictures"); break;
     case CSIDL_APPDATA: native = NativeConfigHome(); break;
     default: return E_INVALIDARG;
   }

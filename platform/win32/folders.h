@@ -7,6 +7,7 @@
 #include "platform/win32/windef.h"
 
 #define CSIDL_PERSONAL 0x0005
+#define CSIDL_MYPICTURES 0x0027
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
@@ -17,7 +18,8 @@
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 #define GetModuleFileName GetModuleFileNameA
 
-/// CSIDL_PERSONAL is the XDG documents folder, CSIDL_APPDATA the XDG configuration folder;
+/// CSIDL_PERSONAL is the XDG documents folder, CSIDL_MYPICTURES the XDG pictures folder (as
+/// `xdg-user-dir PICTURES` gives it), CSIDL_APPDATA the XDG configuration folder;
 /// with CSIDL_FLAG_CREATE a missing folder is created. path holds MAX_PATH characters.
 /// Returns S_OK, E_INVALIDARG for other folders, E_FAIL when the path cannot be given.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);

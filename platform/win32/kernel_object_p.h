@@ -25,6 +25,14 @@ struct KernelObject {
   virtual void acquire() {}
   /// Called with KernelMutex() held when the last handle is closed (names are dropped here).
   virtual void onLastHandleClosed() {}
+  /// True for objects whose state other processes share (named mutexes): they are waited for
+  /// one at a time by waitAlone, outside KernelMutex(), never through KernelSignal().
+  virtual bool waitsAlone() const { return false; }
+  /// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED (last error set).
+  virtual DWORD waitAlone(DWORD milliseconds) {
+    (void)milliseconds;
+    return 0xFFFFFFFFu;
+  }
   std::atomic<int> refs{1};
   int handles = 1;  // guarded by KernelMutex()
 };

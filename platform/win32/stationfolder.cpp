@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,3 +71,23 @@ bool PrepareStationFolderAt(const std::string& path, std::string* why) {
 const std::string& GetStationFolder() { return Checked().path; }
 
 const std::string& GetStationFolderProblem() { return Checked().problem; }
+
+std::string GetStationObjectPath(const char* name, const char* suffix) {
+  if (!name || !*name || std::strlen(name) > 200) return "";
+  const std::string& folder = GetStationFolder();
+  if (folder.empty()) return "";
+  // The folder is the user's private one of this desktop session, so nobody else can take
+  // the name.
+  std::string path = folder + "/";
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
+      path += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      path += escaped;
+    }
+  }
+  return path + suffix;
+}

@@ -16,3 +16,7 @@ bool PrepareStationFolderAt(const std::string& path, std::string* why = nullptr)
 const std::string& GetStationFolder();
 /// Why GetStationFolder() is "" (for telling the user); "" when it is usable.
 const std::string& GetStationFolderProblem();
+/// The file of a named object (a shared block, a mutex) in the station folder: the name with
+/// bytes outside [A-Za-z0-9._-] written as %XX, then `suffix`. "" for an empty or over-long
+/// name, or without a usable folder.
+std::string GetStationObjectPath(const char* name, const char* suffix);

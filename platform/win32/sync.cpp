@@ -1,6 +1,14 @@
 #include "platform/win32/sync.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <ctime>
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
@@ -102,7 +110,15 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  return WaitForMultipleObjects(1, &handle, TRUE, milliseconds);
+  KernelObject* object = RetainKernelObject(handle);
+  if (!object) return WAIT_FAILED;
+  if (!object->waitsAlone()) {
+    ReleaseKernelObject(object);
+    return WaitForMultipleObjects(1, &handle, TRUE, milliseconds);
+  }
+  DWORD result = object->waitAlone(milliseconds);
+  ReleaseKernelObject(object);
+  return result;
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
@@ -113,6 +129,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   std::vector<KernelObject*> objects;
   for (DWORD i = 0; i < count; ++i) {
     KernelObject* object = RetainKernelObject(handles[i]);
+    if (object && object->waitsAlone()) {
+      ReleaseKernelObject(object);
+      object = nullptr;
+      SetLastError(ERROR_NOT_SUPPORTED);
+    }
     if (!object) {
       for (KernelObject* held : objects) ReleaseKernelObject(held);
       return WAIT_FAILED;
@@ -148,6 +169,29 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   }
   for (KernelObject* object : objects) ReleaseKernelObject(object);
   return result;
+}
+
+// Futexes without FUTEX_PRIVATE_FLAG: the kernel keys a shared file mapping's word by the
+// file and offset, so waiters and wakers in other processes meet.
+BOOL WaitOnAddress(volatile void* address, PVOID compare, SIZE_T size, DWORD milliseconds) {
+  if (!address || !compare || size != sizeof(int32_t)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int32_t expected;
+  std::memcpy(&expected, compare, sizeof expected);
+  timespec timeout{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  long result = syscall(SYS_futex, const_cast<void*>(address), FUTEX_WAIT, expected,
+                        milliseconds == INFINITE ? nullptr : &timeout, nullptr, 0);
+  if (result != 0 && errno == ETIMEDOUT) {
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+  return TRUE;  // woken, changed already (EAGAIN) or interrupted: the caller looks again
+}
+
+void WakeByAddressAll(PVOID address) {
+  if (address) syscall(SYS_futex, address, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void Sleep(DWORD milliseconds) {

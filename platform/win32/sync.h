@@ -31,10 +31,30 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
-/// Waits for an event or a thread; WAIT_FAILED (ERROR_INVALID_HANDLE) for a bad handle.
+/// Named mutexes are shared by the processes of the user's desktop session (a file of the
+/// station folder, platform/win32/stationfolder.h, locked while owned). A name is required and
+/// `initialOwner` must be FALSE. Ownership is per thread and recursive, as the platform's; the
+/// lock goes with the owning process however it ends, so a killed owner never leaves it held
+/// (its next owner gets WAIT_OBJECT_0, never WAIT_ABANDONED). Returns NULL on failure.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+#define CreateMutex CreateMutexA
+/// FALSE (ERROR_NOT_OWNER) when the calling thread does not own the mutex.
+BOOL ReleaseMutex(HANDLE mutex);
+
+/// Waits for an event, a thread or a mutex; WAIT_FAILED (ERROR_INVALID_HANDLE) for a bad handle.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-/// Returns WAIT_OBJECT_0 + index of the first signalled object (or all, when waitAll).
+/// Returns WAIT_OBJECT_0 + index of the first signalled object (or all, when waitAll). Named
+/// mutexes are waited for with WaitForSingleObject only (WAIT_FAILED, ERROR_NOT_SUPPORTED).
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+
+/// Waits until the 32-bit value at `address` no longer equals `*compare`, until a wake for
+/// the address, or until the time-out (FALSE, ERROR_TIMEOUT); may also return early. Inside a
+/// view of a named shared block (platform/win32/filemapping.h) the address is shared with the
+/// other processes' views of the same bytes, and their wakes reach this wait. Only 4-byte
+/// values (FALSE, ERROR_INVALID_PARAMETER otherwise).
+BOOL WaitOnAddress(volatile void* address, PVOID compare, SIZE_T size, DWORD milliseconds);
+/// Wakes every thread waiting on the address, in any process whose view shares it.
+void WakeByAddressAll(PVOID address);
 
 void Sleep(DWORD milliseconds);
 /// Milliseconds since an arbitrary start, monotonic; wraps after 49.7 days like the original.

@@ -17,15 +17,15 @@ namespace wininet_p {
 
 namespace {
 
-// Bounded buffers between the caller and curl, each way.
-constexpr size_t kUploadCapacity = 256 * 1024;
+// The reply's body kept for the reader; curl's own send buffer bounds what goes ahead of the wire.
 constexpr size_t kBodyCapacity = 256 * 1024;
 // A reply whose header block grows past this is refused.
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
 constexpr int kMaxRedirects = 10;
 
 // WinINet's defaults: 60 s to connect, 30 s without progress. The idle limit restarts with
-// every byte, so a peer that trickles would hold a request for ever without the deadline.
+// every byte, so a peer that trickles would hold a request for ever without the deadline of
+// the whole exchange (a session may set its own).
 std::atomic<long> g_connectMs{60000};
 std::atomic<long> g_idleMs{30000};
 std::atomic<long> g_deadlineMs{300000};
@@ -61,8 +61,12 @@ bool Transfer::Start() {
     SetLastError(failure_);
     return false;
   }
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_deadlineMs.load());
+  // The exchange's own time-out: curl ends it there whatever it waits for, and every wait of
+  // ours stops there too.
+  const long deadlineMs = setup_.deadlineMs ? static_cast<long>(setup_.deadlineMs) : g_deadlineMs.load();
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
   CURL* e = Easy(easy_);
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, deadlineMs);
   curl_easy_setopt(e, CURLOPT_URL, setup_.url.c_str());
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -162,33 +166,26 @@ bool Transfer::Write(const void* data, DWORD size) {
     SetLastError(failure_);
     return false;
   }
-  const char* bytes = static_cast<const char*>(data);
-  DWORD left = size;
-  while (left > 0) {
-    if (uploadBuffered() >= kUploadCapacity &&
-        !DriveUntil([this] { return uploadBuffered() < kUploadCapacity; })) {
-      SetLastError(failure_);
-      return false;
-    }
-    if (uploadPos_ > 0 && uploadPos_ == upload_.size()) {
-      upload_.clear();
-      uploadPos_ = 0;
-    } else if (uploadPos_ >= kUploadCapacity) {
-      upload_.erase(0, uploadPos_);
-      uploadPos_ = 0;
-    }
-    size_t take = std::min<size_t>(left, kUploadCapacity - uploadBuffered());
-    upload_.append(bytes, take);
-    bytes += take;
-    left -= static_cast<DWORD>(take);
-    fed_ += take;
-    if (sendPaused_) {
-      sendPaused_ = false;
-      UpdatePause();
-    }
+  if (size == 0) return true;
+  // curl takes the bytes straight from the caller into its own bounded send buffer, and the
+  // write returns once it has them all: no copy of ours, and never more than that buffer ahead
+  // of the wire.
+  source_ = static_cast<const char*>(data);
+  sourceLeft_ = size;
+  fed_ += size;
+  if (sendPaused_) {
+    sendPaused_ = false;
+    UpdatePause();
   }
-  // Let curl send what it can now, so progress on the wire follows the writes.
-  PerformOnce();
+  const bool taken = DriveUntil([this] { return sourceLeft_ == 0; });
+  source_ = nullptr;
+  sourceLeft_ = 0;
+  if (!taken) {
+    // Failed, or the server answered before taking the whole body.
+    if (!failure_) failure_ = ERROR_INTERNET_CONNECTION_RESET;
+    SetLastError(failure_);
+    return false;
+  }
   if (finished_ && !failure_ && fed_ < setup_.bodyTotal) failure_ = ERROR_INTERNET_CONNECTION_RESET;
   if (finished_ && failure_) {
     SetLastError(failure_);
@@ -224,8 +221,20 @@ bool Transfer::Read(void* buffer, DWORD size, DWORD* read) {
     SetLastError(failure_ ? failure_ : ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     return false;
   }
-  if (bodyBuffered() == 0 && !finished_ && !DriveUntil([this] { return bodyBuffered() > 0; })) {
-    if (failure_) {
+  if (bodyBuffered() == 0 && !finished_) {
+    // Nothing is waiting: curl writes what arrives straight into the caller's buffer.
+    direct_ = static_cast<char*>(buffer);
+    directRoom_ = size;
+    directGot_ = 0;
+    const bool ok = DriveUntil([this] { return directGot_ > 0 || bodyBuffered() > 0; });
+    const size_t got = directGot_;
+    direct_ = nullptr;
+    directRoom_ = directGot_ = 0;
+    if (got > 0) {
+      *read = static_cast<DWORD>(got);
+      return true;
+    }
+    if (!ok && failure_) {
       SetLastError(failure_);
       return false;
     }
@@ -412,19 +421,31 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
   size_t length = size * count;
   t->lastActivity_ = std::chrono::steady_clock::now();
   if (!t->headersDone_) return length;  // the body of a reply the caller never sees
+  if (t->directRoom_ > t->directGot_) {
+    // A read waits: its buffer takes what fits, the rest is kept (at most one of curl's pieces).
+    const size_t n = std::min(length, t->directRoom_ - t->directGot_);
+    std::memcpy(t->direct_ + t->directGot_, data, n);
+    t->directGot_ += n;
+    if (n < length) t->KeepBody(data + n, length - n);
+    return length;
+  }
   if (t->bodyBuffered() >= kBodyCapacity) {
     t->recvPaused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (t->bodyPos_ > 0 && t->bodyPos_ == t->body_.size()) {
-    t->body_.clear();
-    t->bodyPos_ = 0;
-  } else if (t->bodyPos_ >= kBodyCapacity) {
-    t->body_.erase(0, t->bodyPos_);
-    t->bodyPos_ = 0;
-  }
-  t->body_.append(data, length);
+  t->KeepBody(data, length);
   return length;
+}
+
+void Transfer::KeepBody(const char* data, size_t length) {
+  if (bodyPos_ > 0 && bodyPos_ == body_.size()) {
+    body_.clear();
+    bodyPos_ = 0;
+  } else if (bodyPos_ >= kBodyCapacity) {
+    body_.erase(0, bodyPos_);
+    bodyPos_ = 0;
+  }
+  body_.append(data, length);
 }
 
 size_t Transfer::OnRead(char* data, size_t size, size_t count, void* self) {
@@ -438,16 +459,17 @@ size_t Transfer::OnRead(char* data, size_t size, size_t count, void* self) {
     t->fixedPos_ += n;
     return n;
   }
-  size_t n = std::min(room, t->uploadBuffered());
-  if (n == 0) {
+  if (t->sourceLeft_ == 0) {
     if (t->fed_ < t->setup_.bodyTotal) {
-      t->sendPaused_ = true;
+      t->sendPaused_ = true;  // until the next write
       return CURL_READFUNC_PAUSE;
     }
     return 0;
   }
-  std::memcpy(data, t->upload_.data() + t->uploadPos_, n);
-  t->uploadPos_ += n;
+  const size_t n = std::min(room, t->sourceLeft_);
+  std::memcpy(data, t->source_, n);
+  t->source_ += n;
+  t->sourceLeft_ -= n;
   return n;
 }
 

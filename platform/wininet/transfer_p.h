@@ -1,6 +1,6 @@
 // One HTTP exchange on libcurl, driven from the calling thread: the request's body is pushed
-// in through a bounded buffer and the reply's body pulled out through another, so neither is
-// ever held whole. The multi interface lets each call run the transfer just as far as it needs.
+// in through curl's bounded send buffer and the reply's body pulled out through a bounded one
+// of ours, so neither is ever held whole. The multi interface lets each call run the transfer just as far as it needs.
 #pragma once
 
 #include <chrono>
@@ -31,6 +31,7 @@ struct TransferSetup {
   uint64_t bodyTotal = 0;
   std::string fixedBody;  // HttpSendRequest's optional data (pushed bodies leave it empty)
   bool followRedirects = false;
+  DWORD deadlineMs = 0;  // of the whole exchange; 0: the default
 };
 
 /// Time-outs in milliseconds: connecting, and waiting without any progress.
@@ -50,7 +51,7 @@ class Transfer {
   /// Connects and sends the headers; with a pushed body returns once the body is wanted,
   /// else once the reply's headers are in. False with the last error set.
   bool Start();
-  /// Pushes body bytes; false (12019) past the announced total.
+  /// Pushes body bytes, returning once curl has taken them all; false (12019) past the announced total.
   bool Write(const void* data, DWORD size);
   /// The whole body was pushed: waits for the reply's headers. False (12019) when bytes are missing.
   bool End();
@@ -69,13 +70,13 @@ class Transfer {
   static size_t OnWrite(char* data, size_t size, size_t count, void* self);
   static size_t OnRead(char* data, size_t size, size_t count, void* self);
   void HeaderLine(const char* line, size_t length);
+  void KeepBody(const char* data, size_t length);
   template <typename Pred>
   bool DriveUntil(Pred done);
   void Finish(int result);
   DWORD MapFailure(int result) const;
   void UpdatePause();
   void PerformOnce();
-  size_t uploadBuffered() const { return upload_.size() - uploadPos_; }
   size_t bodyBuffered() const { return body_.size() - bodyPos_; }
 
   TransferSetup setup_;
@@ -88,11 +89,12 @@ class Transfer {
   std::chrono::steady_clock::time_point deadline_;  // of the whole exchange, from Start
   bool connected_ = false;
 
-  // Request body: bytes accepted from the writer and the buffer curl reads from.
+  // Request body: bytes accepted from the writer, and the writer's bytes that curl reads
+  // straight while a write waits.
   uint64_t fed_ = 0;
-  std::string upload_;
-  size_t uploadPos_ = 0;
   bool sendPaused_ = false;
+  const char* source_ = nullptr;
+  size_t sourceLeft_ = 0;
   bool bodyWanted_ = false;
   size_t fixedPos_ = 0;
 
@@ -107,6 +109,10 @@ class Transfer {
   std::string body_;
   size_t bodyPos_ = 0;
   bool recvPaused_ = false;
+  // The caller's buffer while a read waits for the body's next bytes.
+  char* direct_ = nullptr;
+  size_t directRoom_ = 0;
+  size_t directGot_ = 0;
 };
 
 }  // namespace wininet_p

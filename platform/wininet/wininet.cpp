@@ -28,6 +28,7 @@ struct Handle {
 struct Session : Handle {
   std::string agent;
   ProxySettings proxy;
+  DWORD deadlineMs = 0;  // of each request; 0: the default
 };
 
 struct Connection : Handle {
@@ -105,6 +106,7 @@ TransferSetup MakeSetup(const Request& request) {
   setup.password = request.connection->password;
   setup.headers = request.headers;
   setup.accept = request.accept;
+  setup.deadlineMs = request.connection->session->deadlineMs;
   return setup;
 }
 
@@ -130,6 +132,18 @@ HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR pro
   session->proxy.proxy = Text(proxy);
   session->proxy.bypass = Text(proxyBypass);
   return Register(session);
+}
+
+BOOL InternetSetOptionA(HINTERNET internet, DWORD option, LPVOID buffer, DWORD bufferLength) {
+  auto session = Lookup<Session>(internet);
+  if (!session) return FALSE;
+  if (option != INTERNET_OPTION_RECEIVE_TIMEOUT || !buffer || bufferLength != sizeof(DWORD)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Requests opened from now on take it; one already sent keeps its own.
+  std::memcpy(&session->deadlineMs, buffer, sizeof(DWORD));
+  return TRUE;
 }
 
 HINTERNET InternetConnectA(HINTERNET internet, LPCSTR serverName, INTERNET_PORT port, LPCSTR userName,

@@ -32,6 +32,8 @@ typedef WORD INTERNET_PORT;
 #define INTERNET_FLAG_NO_UI 0x00000200u
 #define INTERNET_FLAG_PRAGMA_NOCACHE 0x00000100u
 
+#define INTERNET_OPTION_RECEIVE_TIMEOUT 6u
+
 #define HTTP_ADDREQ_FLAG_ADD 0x20000000u
 
 #define HTTP_QUERY_CONTENT_LENGTH 5u
@@ -76,6 +78,12 @@ typedef INTERNET_BUFFERSA* LPINTERNET_BUFFERSA;
 /// Access type PRECONFIG takes proxies from http_proxy/https_proxy/all_proxy/no_proxy; DIRECT
 /// uses none; PROXY uses the named one. Cache flags are accepted and have no effect.
 HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass, DWORD flags);
+/// INTERNET_OPTION_RECEIVE_TIMEOUT on a session handle (a DWORD of milliseconds, 0 for the
+/// default of 300 s): the longest each request opened under it may take, from sending it to the
+/// last byte of its reply. It bounds the whole exchange, so a peer that trickles its reply a
+/// byte at a time cannot hold the request past it; it fails with ERROR_INTERNET_TIMEOUT.
+/// Other options and handles fail with ERROR_INVALID_PARAMETER or ERROR_INTERNET_INCORRECT_HANDLE_TYPE.
+BOOL InternetSetOptionA(HINTERNET internet, DWORD option, LPVOID buffer, DWORD bufferLength);
 /// Remembers host, port and account; nothing is sent until a request is.
 HINTERNET InternetConnectA(HINTERNET internet, LPCSTR serverName, INTERNET_PORT port, LPCSTR userName,
                            LPCSTR password, DWORD service, DWORD flags, DWORD_PTR context);
@@ -116,4 +124,5 @@ BOOL InternetCheckConnectionA(LPCSTR url, DWORD flags, DWORD reserved);
 #define HttpEndRequest HttpEndRequestA
 #define HttpQueryInfo HttpQueryInfoA
 #define InternetCheckConnection InternetCheckConnectionA
+#define InternetSetOption InternetSetOptionA
 typedef INTERNET_BUFFERSA INTERNET_BUFFERS;

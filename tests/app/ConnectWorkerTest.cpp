@@ -62,10 +62,27 @@ class ConnectWorkerTest : public ::testing::Test {
   CMyQuilletView* m_view = nullptr;
 };
 
+// Connect to Camera with no camera attached says so, and the form shows no camera's values
+// (the red digital zoom text among them) before, during or after.
+TEST_F(ConnectWorkerTest, ConnectingWithoutACameraSaysNoCameraWasFound) {
+  ResetSimulator({}, true);
+  HWND zoom = ::GetDlgItem(m_view->m_hWnd, IDC_DIGITALZOOM);
+  ASSERT_NE(nullptr, zoom);
+  m_view->UpdateControls();
+  EXPECT_FALSE(::IsWindowVisible(zoom)) << "the digital zoom text on the form without a camera";
+  m_view->OnConnectCamera();
+  EXPECT_EQ(nullptr, m_view->m_pCamera);
+  EXPECT_EQ(CString("Tavorin - Not connected"), Title());
+  EXPECT_EQ(CString("No camera found"), Status());
+  EXPECT_FALSE(::IsWindowVisible(zoom));
+  EXPECT_TRUE(GetShownMessageBoxes().empty());
+}
+
 TEST_F(ConnectWorkerTest, ConnectingLearnsTheCameraAndAnnouncesIt) {
   Connect();
   EXPECT_EQ(CString("Tavorin - Connected to Canon PowerShot G9"), Title());
-  EXPECT_EQ(CString("Tavorin - Connected to Canon PowerShot G9"), Status());
+  // The status bar also says the camera is the simulated one; the title names it as it names itself.
+  EXPECT_EQ(CString("Tavorin - Connected to Canon PowerShot G9 (simulated camera)"), Status());
   EXPECT_GT(m_view->m_cbExpMode.GetCount(), 1);
   EXPECT_GT(m_view->m_cbTv.GetCount(), 1);
   EXPECT_GT(m_view->m_cbExpComp.GetCount(), 1);

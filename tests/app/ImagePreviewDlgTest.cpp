@@ -18,14 +18,14 @@ struct Jpeg {
 };
 
 // A small photo whose every pixel differs from its neighbours, and how libjpeg decodes it.
-Jpeg MakeJpeg(int width, int height) {
+Jpeg MakeJpeg(int width, int height, int shade = 0) {
   std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       BYTE* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
       p[0] = static_cast<BYTE>(x * 255 / width);
       p[1] = static_cast<BYTE>(y * 255 / height);
-      p[2] = static_cast<BYTE>((x * 7 + y * 13) & 255);
+      p[2] = static_cast<BYTE>((x * 7 + y * 13 + shade) & 255);
     }
   jpeg_compress_struct out{};
   jpeg_error_mgr error{};
@@ -68,6 +68,36 @@ Jpeg MakeJpeg(int width, int height) {
   return jpeg;
 }
 
+// Pixels of the bitmap that differ from the decoded photo turned by the rotation.
+int WrongPixels(CBitmap& bitmap, const Jpeg& jpeg, int W, int H, int rotation) {
+  const bool turned = rotation == 90 || rotation == 270;
+  const int width = turned ? H : W, height = turned ? W : H;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<BYTE> shown(static_cast<size_t>(width) * height * 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const int rows = GetDIBits(dc, static_cast<HBITMAP>(bitmap), 0, height, shown.data(), &info, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  if (rows != height) return W * H;
+  int wrong = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int nx = x, ny = y;
+      if (rotation == 90) nx = H - 1 - y, ny = x;
+      if (rotation == 180) nx = W - 1 - x, ny = H - 1 - y;
+      if (rotation == 270) nx = y, ny = W - 1 - x;
+      const BYTE* want = &jpeg.bgr[(static_cast<size_t>(y) * W + x) * 3];
+      const BYTE* got = &shown[(static_cast<size_t>(ny) * width + nx) * 4];
+      if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
+    }
+  return wrong;
+}
+
 }  // namespace
 
 TEST(ImagePreviewDlgTest, TheBitmapHoldsTheDecodedPhotoTurnedByTheRotation) {
@@ -82,31 +112,39 @@ TEST(ImagePreviewDlgTest, TheBitmapHoldsTheDecodedPhotoTurnedByTheRotation) {
     const bool turned = rotation == 90 || rotation == 270;
     ASSERT_EQ(width, turned ? H : W);
     ASSERT_EQ(height, turned ? W : H);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<BYTE> shown(static_cast<size_t>(width) * height * 4);
-    HDC dc = CreateCompatibleDC(nullptr);
-    ASSERT_EQ(GetDIBits(dc, static_cast<HBITMAP>(*bitmap), 0, height, shown.data(), &info, DIB_RGB_COLORS), height);
-    DeleteDC(dc);
-    int wrong = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        int nx = x, ny = y;
-        if (rotation == 90) nx = H - 1 - y, ny = x;
-        if (rotation == 180) nx = W - 1 - x, ny = H - 1 - y;
-        if (rotation == 270) nx = y, ny = W - 1 - x;
-        const BYTE* want = &jpeg.bgr[(static_cast<size_t>(y) * W + x) * 3];
-        const BYTE* got = &shown[(static_cast<size_t>(ny) * width + nx) * 4];
-        if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
-      }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(WrongPixels(*bitmap, jpeg, W, H, rotation), 0);
   }
   int width = 0, height = 0;
   std::vector<BYTE> cut(jpeg.bytes.begin(), jpeg.bytes.begin() + 20);
   EXPECT_EQ(CImagePreviewDlg::MakeBitmap(cut.data(), static_cast<DWORD>(cut.size()), 0, width, height), nullptr);
+}
+
+// The next photo of the same turned size is decoded into the bitmap the window keeps; one of
+// another size gets a bitmap of its own and leaves the kept one as it was.
+TEST(ImagePreviewDlgTest, TheNextPhotoOfTheSameSizeIsDecodedIntoTheKeptBitmap) {
+  const int W = 37, H = 23;
+  const Jpeg first = MakeJpeg(W, H), second = MakeJpeg(W, H, 100), upright = MakeJpeg(H, W, 50);
+  int width = 0, height = 0;
+  std::unique_ptr<CBitmap> kept(
+      CImagePreviewDlg::MakeBitmap(first.bytes.data(), static_cast<DWORD>(first.bytes.size()), 90, width, height));
+  ASSERT_NE(kept, nullptr);
+  ASSERT_GT(WrongPixels(*kept, second, W, H, 90), 0) << "the two photos differ";
+
+  EXPECT_EQ(CImagePreviewDlg::MakeBitmap(second.bytes.data(), static_cast<DWORD>(second.bytes.size()), 270, width,
+                                         height, kept.get()),
+            kept.get());
+  EXPECT_EQ(WrongPixels(*kept, second, W, H, 270), 0);
+
+  // The same bitmap size, but from a photo standing the other way and not turned.
+  EXPECT_EQ(CImagePreviewDlg::MakeBitmap(upright.bytes.data(), static_cast<DWORD>(upright.bytes.size()), 0, width,
+                                         height, kept.get()),
+            kept.get());
+  EXPECT_EQ(WrongPixels(*kept, upright, H, W, 0), 0);
+
+  std::unique_ptr<CBitmap> other(CImagePreviewDlg::MakeBitmap(first.bytes.data(), static_cast<DWORD>(first.bytes.size()),
+                                                              0, width, height, kept.get()));
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other.get(), kept.get());
+  EXPECT_EQ(WrongPixels(*other, first, W, H, 0), 0);
+  EXPECT_EQ(WrongPixels(*kept, upright, H, W, 0), 0) << "the kept bitmap is left alone";
 }

@@ -1,27 +1,37 @@
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "AppTestSupport.h"
+#include "ipc/TavorinIPC.h"
 
 namespace {
 
-class MyQuilletViewCameraTest : public ViewTestBase {};
+class MyQuilletViewCameraTest : public ViewTestBase {
+ protected:
+  /// A connected camera whose release keeps its pictures until the gate file exists.
+  void ConnectWithClosedGate() {
+    std::filesystem::remove(Gate());
+    tavsim::SimScenario scenario;
+    scenario.cameras = {SimModel("Canon PowerShot G9")};
+    scenario.threaded = false;  // the release's pictures are announced inside the release call
+    scenario.releaseGate = Gate();
+    tavsim::SimReset(scenario);
+    PR_StartSDK();
+    m_view->StartCameraConnection();
+    ASSERT_NE(nullptr, m_view->m_pCamera);
+    m_view->m_bAutoReconnect = TRUE;  // no message box
+  }
+  std::string Gate() { return TestFolder() + "/release_gate"; }
+};
 
 // The camera shuts down while a release is still inside the SDK, its pictures held back: the
 // view forgets the camera at once, and the release, when the SDK lets it go, touches nothing of
 // the camera that is gone and marks no shot of the view pending.
 TEST_F(MyQuilletViewCameraTest, AReleaseUnderWayWhenTheCameraShutsDownLeavesTheGoneCameraAlone) {
-  std::string gate = TestFolder() + "/release_gate";
-  std::filesystem::remove(gate);
-  tavsim::SimScenario scenario;
-  scenario.cameras = {SimModel("Canon PowerShot G9")};
-  scenario.threaded = false;  // the release's pictures are announced inside the release call
-  scenario.releaseGate = gate;
-  tavsim::SimReset(scenario);
-  PR_StartSDK();
-  m_view->StartCameraConnection();
-  ASSERT_NE(nullptr, m_view->m_pCamera);
-  m_view->m_bAutoReconnect = TRUE;  // no message box
+  ASSERT_NO_FATAL_FAILURE(ConnectWithClosedGate());
+  const std::string gate = Gate();
 
   m_view->OnTakePicture();
   ASSERT_TRUE(m_view->m_bBusy);
@@ -39,6 +49,28 @@ TEST_F(MyQuilletViewCameraTest, AReleaseUnderWayWhenTheCameraShutsDownLeavesTheG
   ASSERT_EQ(GetShownMessageBoxes().size(), 1u);
   EXPECT_NE(GetShownMessageBoxes()[0].text.find("the photo is lost"), std::string::npos);
   EXPECT_NE(GetShownMessageBoxes()[0].text.find("Camera shutdown: connection lost"), std::string::npos);
+}
+
+// A remote client waiting for its release's photo hears at once that none is coming when the
+// camera shuts down meanwhile, instead of waiting out its time.
+TEST_F(MyQuilletViewCameraTest, ARemoteReleaseWhoseCameraShutsDownIsAnsweredRefused) {
+  ASSERT_NO_FATAL_FAILURE(ConnectWithClosedGate());
+  std::atomic<int> answer{-1};
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    TavorinIPC ipc;
+    if (ipc.findServer(10000) == kIpcIdle && ipc.sendCommand(kIpcRelease, 0, 10000) == kIpcReleaseStarted)
+      answer = ipc.waitStatusChange(kIpcReleaseStarted, 60000);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([] { return !tavsim::SimCallsOf("PR_RC_Release").empty(); }));
+  m_view->SendMessage(WM_CAMERA_EVENT, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+  client.join();
+  EXPECT_EQ(kIpcRefused, answer.load());
+  std::ofstream(Gate()).put('\n');
+  CCamera::WaitForReleaseThreads();
+  PumpWaitingMessages();
 }
 
 }  // namespace

@@ -311,6 +311,81 @@ TEST_F(MyQuilletViewHubTest, RemoteIndexesAreCheckedAtTheirEdges) {
   EXPECT_EQ(zoomMax, m_view->m_zoomSlider.GetPos());
 }
 
+// A client's command answered on a thread of the test while the UI thread runs the view.
+int RemoteAnswer(int command, int parameter) {
+  std::atomic<int> answer{-1};
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    TavorinIPC ipc;
+    if (ipc.findServer(10000) != 0) answer = ipc.sendCommand(command, parameter, 10000);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 30000);
+  client.join();
+  return answer;
+}
+
+size_t SetsOf(DWORD property) {
+  size_t count = 0;
+  for (const tavsim::SimCall& call : tavsim::SimCallsOf("PR_SetDevicePropValue"))
+    if (call.id == property) ++count;
+  return count;
+}
+
+// A value the form would not let the user choose in the camera's mode (its control greyed) is
+// refused and never reaches the camera; in a mode that takes it, it is set.
+TEST_F(MyQuilletViewHubTest, ARemoteSetOfAGreyedControlIsRefusedAndReachesNoCamera) {
+  Connect();
+  auto chooseMode = [&](DWORD mode) {
+    for (int i = 0; i < m_view->m_cbExpMode.GetCount(); ++i)
+      if (m_view->m_cbExpMode.GetItemData(i) == mode) m_view->m_cbExpMode.SetCurSel(i);
+    m_view->OnSelchangeExpMode();
+  };
+  chooseMode(3);  // Av: the camera sets the shutter speed itself
+  ASSERT_FALSE(m_view->m_cbTv.IsWindowEnabled());
+  ASSERT_GT(m_view->m_cbTv.GetCount(), 1);
+  tavsim::SimClearCallLog();
+  EXPECT_EQ(kIpcRefused, RemoteAnswer(kIpcTv, 1));
+  PumpUntil([&] { return false; }, 50);
+  EXPECT_EQ(0u, SetsOf(0xD01E));
+
+  chooseMode(2);  // Tv
+  ASSERT_TRUE(m_view->m_cbTv.IsWindowEnabled());
+  tavsim::SimClearCallLog();
+  EXPECT_EQ(kIpcDone, RemoteAnswer(kIpcTv, 1));
+  EXPECT_TRUE(PumpUntil([&] { return SetsOf(0xD01E) > 0; }, 10000));
+}
+
+// The view answers a release's outcome only to the client that asked for it: a photo from the
+// camera's own button writes no answer into the channel, and a remote release gets its photo.
+TEST_F(MyQuilletViewHubTest, APhotoAnswersOnlyTheReleaseThatAskedForIt) {
+  Connect();
+  TavorinIPC ipc;
+  std::atomic<int> status{-1};
+  std::atomic<bool> done{false};
+  std::thread query([&] {
+    if (ipc.findServer(10000) == kIpcIdle) status = ipc.sendCommand(kIpcGetModel, 0, 10000);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+  query.join();
+  ASSERT_EQ(kIpcDone, status.load());
+  DeliverPhoto(WriteTestPhoto("IMG_0001.JPG"));  // not asked for by any client
+  EXPECT_EQ(kIpcDone, ipc.getStatus());
+
+  char path[768] = {};
+  done = false;
+  std::thread release([&] {
+    if (ipc.sendCommand(kIpcRelease, 0, 10000) == kIpcReleaseStarted) status = ipc.waitStatusChange(kIpcReleaseStarted, 60000);
+    ipc.getReplyText(path, sizeof path);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 90000));
+  release.join();
+  EXPECT_EQ(kIpcSaved, status.load());
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
 TEST_F(MyQuilletViewHubTest, RotationAndInitialConnectMessages) {
   PostAndPump(WM_CAMERA_ROTATION, 270, 0);
   EXPECT_EQ(270, m_view->m_nRotation);

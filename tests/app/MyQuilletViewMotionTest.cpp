@@ -49,9 +49,9 @@ class MyQuilletViewMotionTest : public ::testing::Test {
     if (m_view->m_images.size() != before + 1) return -1;
     std::ifstream in(m_view->m_images.back().GetFileName().GetString(), std::ios::binary);
     std::vector<BYTE> jpeg((std::istreambuf_iterator<char>(in)), {});
-    std::vector<BYTE> rgb;
+    std::vector<DWORD> pixels;
     int width = 0, height = 0;
-    return DecodeViewfinderJpeg(jpeg.data(), jpeg.size(), rgb, width, height) ? width : -1;
+    return DecodeViewfinderJpeg(jpeg.data(), jpeg.size(), pixels, width, height) ? width : -1;
   }
 
   std::unique_ptr<ViewHarness> m_harness;

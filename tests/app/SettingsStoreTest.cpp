@@ -256,7 +256,7 @@ TEST_F(SettingsStoreTest, ReadOnlyValuesAreReadButNeverWritten) {
 TEST_F(SettingsStoreTest, DefaultsOfAFirstStart) {
   ViewSettings settings;
   LoadSettingsTable(m_key, BuildSettingsTable(settings));
-  EXPECT_EQ(CString(std::string(getenv("HOME")) + "/Photos"), settings.m_strDirectory);
+  EXPECT_EQ(CString(std::string(getenv("HOME")) + "/Pictures/Tavorin"), settings.m_strDirectory);
   EXPECT_EQ(static_cast<int>(RGB(0, 255, 0)), settings.m_nGridColour);
   EXPECT_EQ(1, settings.m_nViewfinderStayOnTop);
   EXPECT_EQ(1, settings.m_nViewfinderScale);

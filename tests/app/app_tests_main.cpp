@@ -1,5 +1,5 @@
 // The application's tests run with the application object, a temporary registry and a
-// temporary home folder (photos go to its "Photos").
+// temporary home folder (photos go to its "Pictures/Tavorin").
 #include "app/MyQuilletView.h"
 #include "tests/AppTestMain.h"
 

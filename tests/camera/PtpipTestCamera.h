@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class PtpipTestCamera {
@@ -137,6 +139,38 @@ class PtpipTestCamera {
     if (!(in >> word >> count) || word != "card") return files;
     while (in >> path) files.push_back(path);
     return files;
+  }
+
+  /// The operation requests the camera received so far: "total", each operation code ("9013")
+  /// and, for the property operations, each code and property ("1014/d01c").
+  std::map<std::string, long> Requests() const {
+    std::istringstream in(Control("requests"));
+    std::string word, item;
+    std::map<std::string, long> counts;
+    long total = 0;
+    if (!(in >> word >> total) || word != "requests") return counts;
+    counts["total"] = total;
+    while (in >> item) {
+      size_t equals = item.find('=');
+      if (equals != std::string::npos) counts[item.substr(0, equals)] = std::atol(item.c_str() + equals + 1);
+    }
+    return counts;
+  }
+
+  /// libgphoto2's own client on this camera, with a HOME of its own ("--summary"); its exit
+  /// status and output.
+  std::pair<int, std::string> Gphoto2(const std::string& home, const std::string& args) const {
+    std::string port = PortName();
+    std::string command = "HOME=" + home + " timeout 30 gphoto2 --port " + port + port.substr(port.rfind(':')) +
+                          " --camera 'PTP/IP Camera' " + args + " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, out};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
   }
 
   void Stop() {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "camera/ViewfinderPixels.h"
 #include "platform/canon/simulator.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/registry/registry.h"
@@ -246,6 +247,41 @@ TEST_F(ViewfinderDlgTest, LargeFramesNeverTakeTheWindowPastTheFreeArea) {
   EXPECT_EQ(320, ClientSize().cx) << "the camera's usual frames at 1x as they are";
 }
 
+// A frame larger than the window's room is shown smaller: each picture pixel is the frame's pixel
+// under its centre, with or without digital zoom.
+TEST_F(ViewfinderDlgTest, AFrameShownSmallerShowsThePixelsUnderThePicturesPixels) {
+  CViewfinderDlg& dialog = Open();
+  dialog.ShowViewfinder(true);
+  Feed();
+  const int controls = ClientSize().cy - 240;
+  const int W = 1600, H = 1200;
+  const std::vector<BYTE> large = tavsim::SimMakePhoto(W, H, 5, "Canon PowerShot G9");
+  std::vector<DWORD> frame;
+  int width = 0, height = 0;
+  ASSERT_TRUE(DecodeViewfinderJpeg(large.data(), large.size(), frame, width, height));
+  for (double zoom : {0.0, 3.0}) {
+    SCOPED_TRACE(zoom);
+    m_owner.overlay.digitalZoom = zoom;
+    Feed(0, &large);
+    Feed(0, &large);
+    const SIZE client = ClientSize();
+    const int w = client.cx, h = client.cy - controls;
+    ASSERT_LT(h, H) << "the picture is smaller than the frame";
+    const RECT part = ZoomSourceRect(W, H, zoom);  // left, top, width, height
+    HDC dc = GetDC(dialog.m_hWnd);
+    int wrong = 0;
+    for (int y = 0; y < h; y += 7)
+      for (int x = 0; x < w; x += 5) {
+        const int fx = part.left + int((2LL * x + 1) * part.right / (2LL * w));
+        const int fy = part.top + int((2LL * y + 1) * part.bottom / (2LL * h));
+        const DWORD p = frame[size_t(fy) * W + fx];
+        wrong += GetPixel(dc, x, y) != RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p));
+      }
+    ReleaseDC(dialog.m_hWnd, dc);
+    EXPECT_EQ(0, wrong);
+  }
+}
+
 TEST_F(ViewfinderDlgTest, TheStoredPositionIsTakenOnlyWhenItIsOnTheScreen) {
   WritePosition(static_cast<DWORD>(-100), 50);
   Open();
@@ -324,6 +360,80 @@ TEST_F(ViewfinderDlgTest, TheKeyBackgroundIsMadeAgainForFramesOfAnotherSize) {
   ReleaseDC(dialog.m_hWnd, dc);
   EXPECT_GT(GetRValue(keyed), 200);
   EXPECT_LT(GetGValue(keyed), 60);
+}
+
+// With onion skinning the window shows each frame half and half with the kept one: the first
+// frame of a size is its own kept frame, F5 (KeepOnionSkinFrame) keeps the frame shown, and a
+// frame of another size starts over.
+TEST_F(ViewfinderDlgTest, OnionSkinningBlendsWithTheKeptFrame) {
+  CViewfinderDlg& dialog = Open();
+  dialog.m_bOnionSkin = TRUE;
+  dialog.ShowViewfinder(true);
+  auto decode = [](const std::vector<BYTE>& jpeg) {
+    std::vector<DWORD> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(DecodeViewfinderJpeg(jpeg.data(), jpeg.size(), pixels, width, height));
+    return pixels;
+  };
+  auto half = [](DWORD p) { return (p >> 1) & 0x7F7F7F7Fu; };
+  // Every shown pixel of the window against the blend of the two frames.
+  auto shows = [&](const std::vector<DWORD>& frame, const std::vector<DWORD>& kept, int width, int height) {
+    HDC dc = GetDC(dialog.m_hWnd);
+    int wrong = 0;
+    for (int y = 0; y < height; y += 3)
+      for (int x = 0; x < width; x += 3) {
+        const size_t n = size_t(y) * width + x;
+        const DWORD want = half(frame[n]) + half(kept[n]);
+        wrong += GetPixel(dc, x, y) != RGB(BYTE(want >> 16), BYTE(want >> 8), BYTE(want));
+      }
+    ReleaseDC(dialog.m_hWnd, dc);
+    return wrong;
+  };
+  const std::vector<BYTE> second = tavsim::SimMakePhoto(320, 240, 2, "Canon PowerShot G9");
+  const std::vector<BYTE> large = tavsim::SimMakePhoto(400, 300, 3, "Canon PowerShot G9");
+  const std::vector<DWORD> a = decode(m_frame), b = decode(second), c = decode(large);
+  Feed();
+  EXPECT_EQ(0, shows(a, a, 320, 240)) << "the first frame is its own kept frame";
+  Feed(0, &second);
+  EXPECT_EQ(0, shows(b, a, 320, 240));
+  dialog.KeepOnionSkinFrame();
+  Feed(0, &second);
+  EXPECT_EQ(0, shows(b, b, 320, 240)) << "the frame kept is the one shown last";
+  Feed(0, &large);
+  Feed(0, &large);
+  EXPECT_EQ(0, shows(c, c, 400, 300)) << "a frame of another size is kept in its place";
+}
+
+// The chroma key is read from the registry for every frame: a change shows at the next frame,
+// also when the settings key was deleted and made again in between.
+TEST_F(ViewfinderDlgTest, ChromaKeyChangesInTheRegistryShowAtTheNextFrame) {
+  auto setMode = [](DWORD mode) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    RegSetValueExA(key, "ChromakeyMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof mode);
+    RegCloseKey(key);
+  };
+  CViewfinderDlg& dialog = Open();
+  dialog.ShowViewfinder(true);
+  // The test card's green bar, the fourth of eight.
+  auto greenBar = [&] {
+    HDC dc = GetDC(dialog.m_hWnd);
+    COLORREF pixel = GetPixel(dc, 3 * 320 / 8 + 20, 20);
+    ReleaseDC(dialog.m_hWnd, dc);
+    return pixel;
+  };
+  const COLORREF magenta = RGB(255, 0, 255);
+  setMode(1);
+  Feed();
+  EXPECT_EQ(magenta, greenBar());
+  setMode(0);
+  Feed();
+  EXPECT_GT(GetGValue(greenBar()), 200);
+  SHDeleteKeyA(HKEY_CURRENT_USER, kProductKey);
+  setMode(1);
+  Feed();
+  EXPECT_EQ(magenta, greenBar());
 }
 
 TEST_F(ViewfinderDlgTest, KeepingTheOnionFrameWhileFramesFlowIsSafe) {

@@ -4,33 +4,52 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "platform/canon/simulator.h"
 
 namespace {
 
-using Pixels = std::vector<BYTE>;
+using Pixels = std::vector<DWORD>;
 
-Pixels Repeat(int count, BYTE r, BYTE g, BYTE b) {
-  Pixels out;
-  for (int i = 0; i < count; ++i) out.insert(out.end(), {r, g, b});
-  return out;
+DWORD Pixel(BYTE r, BYTE g, BYTE b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | b; }
+BYTE Red(DWORD p) { return BYTE(p >> 16); }
+BYTE Green(DWORD p) { return BYTE(p >> 8); }
+BYTE Blue(DWORD p) { return BYTE(p); }
+
+// Each byte halved, as the onion skin and the crop shading halve them.
+DWORD Half(DWORD p) { return (p >> 1) & 0x7F7F7F7Fu; }
+
+// The frame's way to the screen step by step, as the window's description gives it: key,
+// keep as the current frame, blend with the kept frame, shade outside the crop rectangle.
+void StepsInTurn(const Pixels& frame, int width, int height, const ChromakeySettings& key, const Pixels* background,
+                 const Pixels* kept, bool shade, const RECT& keep, Pixels& current, Pixels& screen) {
+  current = frame;
+  screen.assign(frame.size(), 0);
+  for (size_t n = 0; n < frame.size(); ++n) {
+    DWORD p = frame[n];
+    if (key.mode != 0 && IsKeyedPixel(key, Red(p), Green(p), Blue(p))) p = background ? (*background)[n] : Pixel(255, 0, 255);
+    current[n] = p;
+    if (kept) p = Half(p) + Half((*kept)[n]);
+    const int x = int(n % width), y = int(n / width);
+    if (shade && (x < keep.left || x > keep.right || y < keep.top || y > keep.bottom)) p = Half(p);
+    screen[n] = p | 0xFF000000u;
+  }
+  (void)height;
 }
 
-// A frame whose pixel n is (n, 100 + n, 200 + n), for following pixels through a turn.
-Pixels Numbered(int count) {
-  Pixels out;
-  for (int n = 0; n < count; ++n)
-    out.insert(out.end(), {static_cast<BYTE>(n), static_cast<BYTE>(100 + n), static_cast<BYTE>(200 + n)});
-  return out;
-}
-
-std::vector<int> FirstBytes(const Pixels& pixels) {
-  std::vector<int> out;
-  for (size_t i = 0; i < pixels.size(); i += 3) out.push_back(pixels[i]);
-  return out;
+// FrameRowsToScreen over the whole frame, `rows` rows a call, as the decoder hands them over.
+void OnePass(const Pixels& frame, int width, int height, int rows, const ChromakeySettings& key,
+             const Pixels* background, const Pixels* kept, bool shade, const RECT& keep, Pixels& current,
+             Pixels& screen) {
+  current = frame;
+  screen.assign(frame.size(), 0xEEEEEEEEu);
+  for (int top = 0; top < height; top += rows) {
+    const int count = std::min(rows, height - top);
+    const size_t at = size_t(top) * width;
+    FrameRowsToScreen(current.data() + at, width, top, count, key, background ? background->data() + at : nullptr,
+                      kept ? kept->data() + at : nullptr, shade, keep, screen.data() + at);
+  }
 }
 
 }  // namespace
@@ -61,75 +80,68 @@ TEST(ViewfinderPixelsTest, KeyDecidesByModeThresholdAndPercentage) {
   }
 }
 
-TEST(ViewfinderPixelsTest, KeyedPixelsTakeMagentaOrTheBackgroundReadBackwards) {
+TEST(ViewfinderPixelsTest, KeyedPixelsTakeMagentaOrTheBackgroundPixelAtTheSamePlace) {
   ChromakeySettings key;
   key.mode = 1;
   // Keyed, kept, keyed, keyed.
-  Pixels frame = {0, 250, 0, 200, 200, 200, 0, 250, 0, 0, 250, 0};
-  Pixels noBackground = frame;
-  ChromakeyFrame(noBackground.data(), 2, 2, key, nullptr);
-  EXPECT_EQ((Pixels{255, 0, 255, 200, 200, 200, 255, 0, 255, 255, 0, 255}), noBackground);
+  const Pixels frame = {Pixel(0, 250, 0), Pixel(200, 200, 200), Pixel(0, 250, 0), Pixel(0, 250, 0)};
+  Pixels current, screen;
+  OnePass(frame, 2, 2, 2, key, nullptr, nullptr, false, RECT{}, current, screen);
+  const DWORD magenta = Pixel(255, 0, 255);
+  EXPECT_EQ((Pixels{magenta, Pixel(200, 200, 200), magenta, magenta}), current);
+  EXPECT_EQ(current, screen);
 
-  // The background buffer is read from its end, each pixel with its first and third bytes swapped.
-  Pixels background = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  Pixels keyed = frame;
-  ChromakeyFrame(keyed.data(), 2, 2, key, background.data());
-  EXPECT_EQ((Pixels{12, 11, 10, 200, 200, 200, 6, 5, 4, 3, 2, 1}), keyed);
+  // A 2 x 2 picture of four colours in the imaging library's order (blue, green, red) lands
+  // upright: each keyed pixel takes the picture's pixel at its own place.
+  const BYTE picture[] = {/*red*/ 0, 0, 255, /*green*/ 0, 255, 0, /*blue*/ 255, 0, 0, /*white*/ 255, 255, 255};
+  Pixels background;
+  MakeFrameBackground(picture, 2, 2, background);
+  OnePass(frame, 2, 2, 1, key, &background, nullptr, false, RECT{}, current, screen);
+  EXPECT_EQ((Pixels{Pixel(255, 0, 0), Pixel(200, 200, 200), Pixel(0, 0, 255), Pixel(255, 255, 255)}), current);
 
-  // A 2 x 2 picture of four colours in the imaging library's order lands upright through the cache.
-  Pixels picture = {/*red*/ 0, 0, 255, /*green*/ 0, 255, 0, /*blue*/ 255, 0, 0, /*white*/ 255, 255, 255};
-  Pixels cache;
-  MakeBackgroundCache(picture.data(), 2, 2, cache);
-  Pixels allGreen = Repeat(4, 0, 250, 0);
-  ChromakeyFrame(allGreen.data(), 2, 2, key, cache.data());
-  EXPECT_EQ((Pixels{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}), allGreen);
+  // Rows no screen row is made from are keyed all the same.
+  Pixels keyedOnly = frame;
+  FrameRowsToScreen(keyedOnly.data(), 2, 0, 2, key, background.data(), nullptr, true, RECT{}, nullptr);
+  EXPECT_EQ(current, keyedOnly);
 }
 
-TEST(ViewfinderPixelsTest, OnionSkinHalvesBothFrames) {
-  Pixels frame = {255, 3, 0, 1, 100, 201};
-  Pixels kept = {255, 3, 255, 1, 50, 200};
-  BlendOnionSkin(frame.data(), kept.data(), frame.size());
-  EXPECT_EQ((Pixels{254, 2, 127, 0, 75, 200}), frame);
-}
+TEST(ViewfinderPixelsTest, OnionSkinHalvesBothFramesAndShadingHalvesOutsideAnInclusiveRectangle) {
+  ChromakeySettings off;
+  const Pixels frame = {Pixel(255, 3, 0), Pixel(1, 100, 201)};
+  const Pixels kept = {Pixel(255, 3, 255), Pixel(1, 50, 200)};
+  Pixels current, screen;
+  OnePass(frame, 2, 1, 1, off, nullptr, &kept, false, RECT{}, current, screen);
+  EXPECT_EQ(frame, current) << "the current frame is the frame as keyed, not as blended";
+  EXPECT_EQ((Pixels{Pixel(254, 2, 127), Pixel(0, 75, 200)}), screen);
 
-TEST(ViewfinderPixelsTest, ShadingHalvesOutsideAnInclusiveRectangleAndSwapsEveryPixel) {
-  Pixels frame = Repeat(16, 200, 100, 10);
-  ShadeAndSwap(frame.data(), 4, 4, true, RECT{1, 1, 2, 2});
+  const Pixels grey(16, Pixel(200, 100, 10));
+  OnePass(grey, 4, 4, 3, off, nullptr, nullptr, true, RECT{1, 1, 2, 2}, current, screen);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
       SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-      const BYTE* p = &frame[(y * 4 + x) * 3];
-      bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
-      EXPECT_EQ(inside ? 10 : 5, p[0]);
-      EXPECT_EQ(inside ? 100 : 50, p[1]);
-      EXPECT_EQ(inside ? 200 : 100, p[2]);
+      const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+      EXPECT_EQ(inside ? Pixel(200, 100, 10) : Pixel(100, 50, 5), screen[y * 4 + x]);
     }
-  Pixels unshaded = Repeat(2, 200, 100, 10);
-  ShadeAndSwap(unshaded.data(), 2, 1, false, RECT{5, 5, 6, 6});
-  EXPECT_EQ((Pixels{10, 100, 200, 10, 100, 200}), unshaded);
 }
 
 TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
   // A 41 x 5 frame of mixed pixels, many of them near the key's edges; wide enough for vector code.
   const int w = 41, h = 5;
-  Pixels frame, kept, picture;
+  Pixels frame, kept, background;
   unsigned seed = 12345;
   auto next = [&seed] { return static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16); };
   for (int n = 0; n < w * h; ++n) {
     BYTE lead = next();
-    frame.insert(frame.end(), {static_cast<BYTE>(lead * (next() % 100) / 100), lead,
-                               static_cast<BYTE>(lead * (next() % 100) / 100)});
-    if (n % 3 == 0) std::swap(frame[frame.size() - 1], frame[frame.size() - 2]);  // some blue leads
-    kept.insert(kept.end(), {next(), next(), next()});
-    picture.insert(picture.end(), {next(), next(), next()});
+    BYTE a = static_cast<BYTE>(lead * (next() % 100) / 100), c = static_cast<BYTE>(lead * (next() % 100) / 100);
+    frame.push_back(n % 3 == 0 ? Pixel(a, c, lead) : Pixel(a, lead, c));  // some blue leads
+    kept.push_back(Pixel(next(), next(), next()));
+    background.push_back(Pixel(next(), next(), next()));
   }
   // Pixels on the edges of the default key (threshold 20, 70%), green and blue leads.
-  const Pixels edges = {70, 100, 10, 69, 100, 10, 10, 100, 70, 10, 100, 69, 0, 20, 0, 0, 21, 0,
-                        70, 10, 100, 69, 10, 100, 10, 70, 100, 10, 69, 100, 0, 0, 20, 0, 0, 21};
-  std::copy(edges.begin(), edges.end(), frame.begin() + 3 * (w + 2));
-  Pixels cache, background;
-  MakeBackgroundCache(picture.data(), w, h, cache);
-  MakeFrameBackground(picture.data(), w, h, background);
+  const Pixels edges = {Pixel(70, 100, 10), Pixel(69, 100, 10), Pixel(10, 100, 70), Pixel(10, 100, 69),
+                        Pixel(0, 20, 0),    Pixel(0, 21, 0),    Pixel(70, 10, 100), Pixel(69, 10, 100),
+                        Pixel(10, 70, 100), Pixel(10, 69, 100), Pixel(0, 0, 20),    Pixel(0, 0, 21)};
+  std::copy(edges.begin(), edges.end(), frame.begin() + w + 2);
   struct Row {
     const char* name;
     DWORD mode, threshold, percentage;
@@ -137,7 +149,7 @@ TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
     RECT keep;
   };
   const Row rows[] = {
-      {"nothing but the swap", 0, 20, 70, false, false, false, {0, 0, 6, 4}},
+      {"nothing but the copy", 0, 20, 70, false, false, false, {0, 0, 6, 4}},
       {"green key on magenta", 1, 20, 70, false, false, false, {0, 0, 6, 4}},
       {"green key, background, onion, crop", 1, 20, 70, true, true, true, {1, 1, 36, 3}},
       {"blue key, background, crop reaching out", 2, 50, 90, true, false, true, {-3, 2, 9, 2}},
@@ -155,22 +167,30 @@ TEST(ViewfinderPixelsTest, OnePassToTheScreenGivesThePixelsOfTheStepsInTurn) {
     key.mode = row.mode;
     key.threshold = row.threshold;
     key.percentage = row.percentage;
-    Pixels steps = frame;
-    ChromakeyFrame(steps.data(), w, h, key, row.withBackground ? cache.data() : nullptr);
-    const Pixels keyed = steps;
-    if (row.blend) BlendOnionSkin(steps.data(), kept.data(), steps.size());
-    ShadeAndSwap(steps.data(), w, h, row.shade, row.keep);
-
-    Pixels current = frame;
-    std::vector<DWORD> screen(w * h);
-    FrameToScreen32(current.data(), w, h, key, row.withBackground ? background.data() : nullptr,
-                    row.blend ? kept.data() : nullptr, row.shade, row.keep, screen.data());
-    EXPECT_EQ(keyed, current);
-    for (int n = 0; n < w * h; ++n) {
-      const DWORD want = 0xFF000000u | DWORD(steps[3 * n + 2]) << 16 | DWORD(steps[3 * n + 1]) << 8 | steps[3 * n];
-      EXPECT_EQ(want, screen[n]) << "pixel " << n;
+    Pixels wantCurrent, wantScreen;
+    StepsInTurn(frame, w, h, key, row.withBackground ? &background : nullptr, row.blend ? &kept : nullptr, row.shade,
+                row.keep, wantCurrent, wantScreen);
+    // One row at a time and two at a time: the crop rectangle counts rows from the frame's top.
+    for (int strip : {1, 2, h}) {
+      SCOPED_TRACE(strip);
+      Pixels current, screen;
+      OnePass(frame, w, h, strip, key, row.withBackground ? &background : nullptr, row.blend ? &kept : nullptr,
+              row.shade, row.keep, current, screen);
+      EXPECT_EQ(wantCurrent, current);
+      EXPECT_EQ(wantScreen, screen);
     }
   }
+}
+
+// The first frame of a size is its own onion-skin frame: the current frame doubles as the kept one.
+TEST(ViewfinderPixelsTest, AFrameBlendedWithItselfLosesOnlyItsLowestBits) {
+  const Pixels frame = {Pixel(255, 3, 0), Pixel(1, 100, 201), Pixel(0, 250, 0)};
+  ChromakeySettings key;
+  key.mode = 1;
+  Pixels current = frame, screen(frame.size());
+  FrameRowsToScreen(current.data(), 3, 0, 1, key, nullptr, current.data(), false, RECT{}, screen.data());
+  EXPECT_EQ((Pixels{Pixel(255, 3, 0), Pixel(1, 100, 201), Pixel(255, 0, 255)}), current);
+  EXPECT_EQ((Pixels{Pixel(254, 2, 0), Pixel(0, 100, 200), Pixel(254, 0, 254)}), screen);
 }
 
 TEST(ViewfinderPixelsTest, TurnsA3By2Frame) {
@@ -178,54 +198,23 @@ TEST(ViewfinderPixelsTest, TurnsA3By2Frame) {
   struct Row {
     int angle;
     int width, height;
-    std::vector<int> order;
+    Pixels order;
   };
   const Row rows[] = {{0, 3, 2, {0, 1, 2, 3, 4, 5}},
                       {90, 2, 3, {3, 0, 4, 1, 5, 2}},
                       {180, 3, 2, {5, 4, 3, 2, 1, 0}},
-                      {270, 2, 3, {2, 5, 1, 4, 0, 3}}};
-  Pixels frame = Numbered(6);
+                      {270, 2, 3, {2, 5, 1, 4, 0, 3}},
+                      {45, 3, 2, {0, 1, 2, 3, 4, 5}}};
+  const Pixels frame = {0, 1, 2, 3, 4, 5};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.angle);
-    Pixels out;
+    Pixels out(99, 7);  // the buffer of an earlier frame
     int width = 0, height = 0;
     RotateFrame(frame.data(), 3, 2, row.angle, out, width, height);
     EXPECT_EQ(row.width, width);
     EXPECT_EQ(row.height, height);
-    EXPECT_EQ(row.order, FirstBytes(out));
-    EXPECT_EQ(100 + row.order[0], out[1]);  // pixels move whole
+    EXPECT_EQ(row.order, out);
   }
-}
-
-TEST(ViewfinderPixelsTest, RowsArePaddedToFourPixelsAndThePaddingStaysOutOfSight) {
-  EXPECT_EQ(324, PaddedWidth(322));
-  EXPECT_EQ(320, PaddedWidth(320));
-  EXPECT_EQ(4, PaddedWidth(1));
-  Pixels frame = Repeat(322 * 2, 9, 9, 9);
-  Pixels padded;
-  ASSERT_TRUE(PadRows(frame.data(), 322, 2, padded));
-  ASSERT_EQ(324u * 2 * 3, padded.size());
-  EXPECT_EQ(9, padded[321 * 3]);
-  EXPECT_EQ(0, padded[322 * 3]);
-  EXPECT_EQ(9, padded[324 * 3]);  // the second row starts after the padding
-  Pixels unpadded;
-  EXPECT_FALSE(PadRows(frame.data(), 320, 2, unpadded));
-  // What is drawn is the frame's own width, whatever the rows' width.
-  POINT offset{};
-  EXPECT_EQ(644, DestinationSize(322, 2, 2, 1920, 1080, offset).cx);
-  EXPECT_EQ(322, ZoomSourceRect(322, 2, 0).right);
-}
-
-TEST(ViewfinderPixelsTest, ASizeChangeReplacesTheKeptFrame) {
-  Pixels current, kept;
-  StoreFrame(Repeat(4, 1, 1, 1), current, kept);
-  EXPECT_EQ(Repeat(4, 1, 1, 1), kept);
-  StoreFrame(Repeat(4, 2, 2, 2), current, kept);
-  EXPECT_EQ(Repeat(4, 2, 2, 2), current);
-  EXPECT_EQ(Repeat(4, 1, 1, 1), kept) << "a frame of the same size leaves the kept frame";
-  StoreFrame(Repeat(6, 3, 3, 3), current, kept);
-  EXPECT_EQ(Repeat(6, 3, 3, 3), current);
-  EXPECT_EQ(Repeat(6, 3, 3, 3), kept);
 }
 
 TEST(ViewfinderPixelsTest, DestinationFillsTheScreenAtScale5) {
@@ -261,29 +250,33 @@ TEST(ViewfinderPixelsTest, ZoomAndGrid) {
   EXPECT_EQ(107, zoomed.right);
   EXPECT_EQ(80, zoomed.bottom);
   EXPECT_EQ((std::vector<int>{213, 426}), GridLines(640, 3));
+  // What is drawn is the frame's own width, odd or not.
+  POINT offset{};
+  EXPECT_EQ(644, DestinationSize(322, 2, 2, 1920, 1080, offset).cx);
+  EXPECT_EQ(322, ZoomSourceRect(322, 2, 0).right);
   EXPECT_TRUE(GridLines(640, 1).empty());
 }
 
 TEST(ViewfinderPixelsTest, MotionFrameIsBlueGreenRedAndAlways320By240) {
-  Pixels motion(kMotionFrameBytes, 0);
+  std::vector<BYTE> motion(kMotionFrameBytes, 0);
   // A frame of the motion size is copied pixel for pixel.
-  Pixels frame = Repeat(320 * 240, 10, 20, 30);
-  frame[3 * (320 * 239 + 319)] = 99;
+  Pixels frame(320 * 240, Pixel(10, 20, 30));
+  frame[320 * 239 + 319] = Pixel(99, 20, 30);
   CopyToMotionFrame(frame.data(), 320, 240, motion.data());
-  EXPECT_EQ((Pixels{30, 20, 10}), Pixels(motion.begin(), motion.begin() + 3));
+  EXPECT_EQ((std::vector<BYTE>{30, 20, 10}), std::vector<BYTE>(motion.begin(), motion.begin() + 3));
   EXPECT_EQ(99, motion[kMotionFrameBytes - 1]);
 
   // A wider frame is scaled down, not cut: its right half reaches the right half.
-  Pixels wide(640 * 480 * 3, 0);
+  Pixels wide(640 * 480, Pixel(0, 0, 0));
   for (int y = 0; y < 480; ++y)
-    for (int x = 320; x < 640; ++x) wide[(y * 640 + x) * 3] = 255;
+    for (int x = 320; x < 640; ++x) wide[y * 640 + x] = Pixel(255, 0, 0);
   CopyToMotionFrame(wide.data(), 640, 480, motion.data());
   EXPECT_EQ(0, motion[(239 * 320 + 159) * 3 + 2]);
   EXPECT_EQ(255, motion[(239 * 320 + 160) * 3 + 2]);
   EXPECT_EQ(255, motion[kMotionFrameBytes - 1]);
 
   // A smaller frame is scaled up to fill it.
-  Pixels small = Repeat(160 * 120, 1, 2, 3);
+  Pixels small(160 * 120, Pixel(1, 2, 3));
   std::fill(motion.begin(), motion.end(), 0);
   CopyToMotionFrame(small.data(), 160, 120, motion.data());
   EXPECT_EQ(3, motion[kMotionFrameBytes - 3]);
@@ -291,15 +284,17 @@ TEST(ViewfinderPixelsTest, MotionFrameIsBlueGreenRedAndAlways320By240) {
 
 TEST(ViewfinderPixelsTest, DecodesCameraFramesAndRefusesOtherBytes) {
   std::vector<BYTE> jpeg = tavsim::SimMakePhoto(320, 240, 1, "Canon PowerShot G9");
-  Pixels rgb;
+  Pixels pixels;
   int width = 0, height = 0;
-  ASSERT_TRUE(DecodeViewfinderJpeg(jpeg.data(), jpeg.size(), rgb, width, height));
+  ASSERT_TRUE(DecodeViewfinderJpeg(jpeg.data(), jpeg.size(), pixels, width, height));
   EXPECT_EQ(320, width);
   EXPECT_EQ(240, height);
-  EXPECT_EQ(320u * 240 * 3, rgb.size());
-  Pixels before = rgb;
-  EXPECT_FALSE(DecodeViewfinderJpeg(jpeg.data(), 200, rgb, width, height));
+  ASSERT_EQ(320u * 240, pixels.size());
+  EXPECT_GT(Red(pixels[10]), 200) << "the test card's first bar is light";
+  EXPECT_EQ(0xFFu, pixels[10] >> 24);
+  Pixels before = pixels;
+  EXPECT_FALSE(DecodeViewfinderJpeg(jpeg.data(), 200, pixels, width, height));
   const BYTE junk[] = {1, 2, 3, 4};
-  EXPECT_FALSE(DecodeViewfinderJpeg(junk, sizeof junk, rgb, width, height));
-  EXPECT_EQ(before, rgb) << "a failed decode keeps nothing";
+  EXPECT_FALSE(DecodeViewfinderJpeg(junk, sizeof junk, pixels, width, height));
+  EXPECT_EQ(before, pixels) << "a failed decode keeps nothing";
 }

@@ -67,6 +67,8 @@ Control: lines on standard input or on the --control-port connection; codes are 
     photo-mb N             pad every following photo to about N MB (0: as in the folder)
     card                   prints "card N PATH..." with the files on the card
     unplug / plug          drop every connection and refuse new ones / accept again
+    refuse-sessions N      the next N initiators are refused as busy, as by a camera that
+                           still holds a session it has not seen end (after a replug)
     fault KIND OPCODE [N]  the next N (default: all) requests of OPCODE go wrong:
                            refuse (answer DeviceBusy), stall (no answer), garbage (a packet of no
                            known type instead of the answer; the operation itself still runs),
@@ -77,6 +79,10 @@ Control: lines on standard input or on the --control-port connection; codes are 
     clear                  no more faults
     get CODE               prints "value CODE VALUE" of a property
     frames                 prints "frames N", the viewfinder frames served so far
+    requests               prints "requests N OPCODE=N ... OPCODE/PROPERTY=N ...": the operation
+                           requests received so far, in all and by operation code (hex), those
+                           on a property (GetDevicePropDesc, GetDevicePropValue,
+                           SetDevicePropValue) also by property code
     quit
 Each control answers "ok" (or its value, "no session" for an event without one, "unknown
 command", "bad command").
@@ -421,6 +427,8 @@ class Camera:
         self.viewfinder = False
         self.unplugged = False
         self.faults = {}  # opcode -> [kind, remaining or None]
+        self.requests = {}  # "9013", "1014/d01c" -> how many were received
+        self.refuse_sessions = 0
         self.connections = []
 
     def say(self, text):
@@ -635,6 +643,13 @@ class Camera:
         self.frames_served += 1
         return max(wait, 0.0), data
 
+    def count_request(self, code, params):
+        keys = ["%04x" % code]
+        if code in (0x1014, 0x1015, 0x1016) and params:
+            keys.append("%04x/%04x" % (code, params[0]))
+        for key in keys:
+            self.requests[key] = self.requests.get(key, 0) + 1
+
     def fault_for(self, opcode):
         entry = self.faults.get(opcode)
         if not entry:
@@ -842,7 +857,9 @@ class Connection(threading.Thread):
         if kind != INIT_COMMAND_REQUEST or len(payload) < 20:
             return
         with self.camera.lock:
-            busy = self.server.command is not None
+            busy = self.server.command is not None or self.camera.refuse_sessions > 0
+            if self.server.command is None and self.camera.refuse_sessions > 0:
+                self.camera.refuse_sessions -= 1
             if not busy:
                 self.server.command = self.sock
         if busy:
@@ -882,6 +899,7 @@ class Connection(threading.Thread):
     def answer(self, code, transaction, params, data_out):
         camera = self.camera
         with camera.lock:
+            camera.count_request(code, params)
             fault = camera.fault_for(code)
             if fault == "refuse":
                 result, data, rparams = RC_DEVICE_BUSY, None, []
@@ -1020,6 +1038,12 @@ def control(camera, line, reply):
                          if not o.folder]
             reply(" ".join(["card", str(len(paths))] + paths))
             return True
+        elif verb == "refuse-sessions":
+            count = int(words[1])
+            if count < 0:
+                raise ValueError(count)
+            with camera.lock:
+                camera.refuse_sessions = count
         elif verb == "unplug":
             camera.set_unplugged(True)
         elif verb == "plug":
@@ -1042,6 +1066,12 @@ def control(camera, line, reply):
             with camera.lock:
                 served = camera.frames_served
             reply("frames %d" % served)
+            return True
+        elif verb == "requests":
+            with camera.lock:
+                counts = dict(camera.requests)
+            total = sum(n for key, n in counts.items() if "/" not in key)
+            reply(" ".join(["requests", str(total)] + ["%s=%d" % item for item in sorted(counts.items())]))
             return True
         elif verb == "quit":
             os._exit(0)

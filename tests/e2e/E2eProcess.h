@@ -125,14 +125,26 @@ class TestDesktop {
   }
 
   /// Runs tavorin-test in the work folder and waits for it (bounded).
-  ClientRun Client(std::vector<std::string> args, int seconds = 120) {
+  ClientRun Client(std::vector<std::string> args, int seconds = 120) { return FinishClient(StartClient(args), seconds); }
+
+  /// A tavorin-test started in the work folder and not yet waited for; `name` tells its output
+  /// files apart from those of other clients running at the same time.
+  struct StartedClient {
+    pid_t pid = -1;
+    std::string out, err;
+  };
+  StartedClient StartClient(std::vector<std::string> args, const std::string& name = "client") {
     args.insert(args.begin(), BinaryPath("TAVORIN_E2E_CLIENT", TAVORIN_TEST_CLIENT_PATH));
-    std::string out = m_root + "/client.out", err = m_root + "/client.err";
-    pid_t pid = Spawn(args, out, err);
+    StartedClient client{-1, m_root + "/" + name + ".out", m_root + "/" + name + ".err"};
+    client.pid = Spawn(args, client.out, client.err);
+    return client;
+  }
+  /// Waits (bounded) for a started client and reads what it printed.
+  ClientRun FinishClient(const StartedClient& client, int seconds = 120) {
     ClientRun run;
-    run.exitCode = WaitBounded(pid, seconds);
-    run.out = ReadWhole(out);
-    run.err = ReadWhole(err);
+    run.exitCode = WaitBounded(client.pid, seconds);
+    run.out = ReadWhole(client.out);
+    run.err = ReadWhole(client.err);
     return run;
   }
 

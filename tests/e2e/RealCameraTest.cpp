@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -22,6 +24,31 @@ namespace {
 using namespace std::chrono_literals;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Starts the program with its real camera back end on the camera's port and waits until it
+// answers the remote control.
+::testing::AssertionResult StartOnCamera(TestDesktop& desktop, const std::string& port) {
+  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
+  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + port);
+  if (!desktop.Start()) return ::testing::AssertionFailure() << "the program did not start";
+  if (!desktop.WaitUntilAnswering(120))
+    return ::testing::AssertionFailure() << ReadWhole(desktop.Root() + "/program.log");
+  return ::testing::AssertionSuccess();
+}
+
+// Waits (bounded) until the program's status names the test camera: it is connected.
+bool WaitUntilConnected(TestDesktop& desktop, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  return WaitUntil([&] {
+    ClientRun query = desktop.Client({"-q", "-n"}, 30);
+    return query.exitCode == 0 && Contains(query.out, "Camera model: Canon PowerShot Test Camera");
+  }, limit);
+}
 
 // Sets a number among the program's settings in the registry file it will open.
 void SetProgramNumber(TestDesktop& desktop, const char* name, DWORD number) {
@@ -86,6 +113,23 @@ TEST_F(RealCameraTest, SettingsFromTheClientReachTheCamera) {
   }
 }
 
+// A shutter speed asked for while the camera chooses it itself (Av mode: the form's control is
+// greyed) is refused and never reaches the camera; in Tv mode the same request is set.
+TEST_F(RealCameraTest, AShutterSpeedInAvModeIsRefusedAndNotSent) {
+  ASSERT_EQ(m_desktop.Client({"-e", "2", "-n"}).exitCode, 0);  // the camera's modes: P, Tv, Av, M
+  size_t mark = m_camera.Log().size();
+  ClientRun refused = m_desktop.Client({"-s", "0", "-n"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "Error setting shutter speed, error: 5\n");
+  // Anything the program still had to send would go before it answers the next command.
+  ASSERT_EQ(m_desktop.Client({"-q", "-n"}).exitCode, 0);
+  EXPECT_FALSE(Contains(LoggedSince(mark), "set 0xd01e")) << LoggedSince(mark);
+
+  ClientRun taken = m_desktop.Client({"-e", "1", "-s", "4", "-n"});
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_TRUE(WaitUntil([&] { return Contains(LoggedSince(mark), "set 0xd01e 0x23"); }, 20s)) << LoggedSince(mark);
+}
+
 TEST_F(RealCameraTest, ReleaseSavesTheCamerasOwnImageData) {
   ClientRun release = m_desktop.Client({});
   ASSERT_EQ(release.exitCode, 0) << release.out << release.err;
@@ -106,6 +150,20 @@ TEST_F(RealCameraTest, TheCamerasOwnButtonSavesAPhoto) {
   ASSERT_TRUE(WaitUntil([&] { return Jpegs(Photos()).size() == 1; })) << m_camera.Log();
   std::string saved = PtpipTestCamera::ReadFile(Jpegs(Photos()).front());
   EXPECT_EQ(ImageData(saved), ImageData(Fixture("IMG_0001.JPG")));
+}
+
+// The camera's bus stays quiet while the program is idle: the camera is asked for its events at
+// most five times a second, and for nothing else but the battery once a minute.
+TEST_F(RealCameraTest, AnIdleProgramOnlyAsksTheCameraForItsEvents) {
+  std::this_thread::sleep_for(1s);  // what the connection started has ended
+  auto before = m_camera.Requests();
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(3s);
+  auto after = m_camera.Requests();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long polls = after["9013"] - before["9013"];
+  EXPECT_LE(polls, 5 * seconds + 1);
+  EXPECT_LE(after["total"] - before["total"] - polls, 1);
 }
 
 // Each save mode leaves the photo where its name says, with a card and without one: the photo
@@ -226,10 +284,7 @@ TEST_F(RealCameraReconnectTest, AnUnpluggedCameraIsReconnectedWhenItIsBack) {
     return query.exitCode == 0 && Contains(query.out, "Camera model: \n");
   }));
   EXPECT_EQ(m_camera.Control("plug"), "ok");
-  ASSERT_TRUE(WaitUntil([&] {
-    ClientRun query = m_desktop.Client({"-q", "-n"}, 30);
-    return query.exitCode == 0 && Contains(query.out, "Camera model: Canon PowerShot Test Camera");
-  }, 120s));
+  ASSERT_TRUE(WaitUntilConnected(m_desktop, 120s));
   // The reconnected camera shoots once the connection has settled.
   ClientRun release;
   EXPECT_TRUE(WaitUntil([&] {
@@ -249,10 +304,7 @@ TEST(RealCameraAbsentTest, WithoutACameraTheProgramWaitsForOne) {
   ASSERT_TRUE(camera.Running());
   ASSERT_EQ(camera.Control("unplug"), "ok");
   TestDesktop desktop;
-  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
-  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
-  ASSERT_TRUE(desktop.Start());
-  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_TRUE(StartOnCamera(desktop, camera.PortName()));
   ClientRun query = desktop.Client({"-q", "-n"});
   EXPECT_EQ(query.exitCode, 0) << query.err;
   EXPECT_TRUE(Contains(query.out, "Camera model: \n")) << query.out;
@@ -266,38 +318,18 @@ TEST(RealCameraAbsentTest, WithoutACameraTheProgramWaitsForOne) {
 
 namespace {
 
-// libgphoto2's own client on the test camera, with a HOME of its own; its exit status and output.
-std::pair<int, std::string> Gphoto2(const PtpipTestCamera& camera, const std::string& home, const std::string& args) {
-  std::string port = camera.PortName();
-  size_t colon = port.rfind(':');
-  std::string command = "HOME=" + home + " timeout 30 gphoto2 --port " + port + port.substr(colon) +
-                        " --camera 'PTP/IP Camera' " + args + " 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-  }
-  return {-1, out};
-}
-
 // A camera of another make is named on standard error and let go at once: libgphoto2's own
 // client reaches it while the program runs.
 TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
   PtpipTestCamera camera({"--model", "Nikon Z 6"});
   ASSERT_TRUE(camera.Running());
   TestDesktop desktop;
-  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
-  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + camera.PortName());
-  ASSERT_TRUE(desktop.Start());
-  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
+  ASSERT_TRUE(StartOnCamera(desktop, camera.PortName()));
   desktop.Client({"-C", "1", "-q", "-n"});
   std::string log = ReadWhole(desktop.Root() + "/program.log");
   EXPECT_NE(log.find("Nikon Z 6: Tavorin remote-controls Canon PowerShot compact cameras only"), std::string::npos)
       << log;
-  auto [status, out] = Gphoto2(camera, desktop.Root() + "/home", "--summary");
+  auto [status, out] = camera.Gphoto2(desktop.Root() + "/home", "--summary");
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("Nikon"), std::string::npos) << out;
   // Told once, however often the program looked again.
@@ -305,8 +337,9 @@ TEST(RealCameraOtherMakeTest, ACameraOfAnotherMakeIsToldAndLetGo) {
   EXPECT_EQ(log.find("Nikon Z 6: Tavorin"), log.rfind("Nikon Z 6: Tavorin")) << log;
 }
 
-// A camera another program holds is named with its port and how to free it; once let go, the
-// program connects to it.
+// A camera another program holds (gphoto2 waiting for its events) is named with its port and
+// how to free it once it stays held; when that program ends, the program connects by itself,
+// with the automatic reconnection off (its default), as the text promises.
 TEST(RealCameraHeldTest, ACameraHeldByAnotherProgramIsToldAndTakenWhenFree) {
   PtpipTestCamera camera;
   ASSERT_TRUE(camera.Running());
@@ -318,25 +351,109 @@ TEST(RealCameraHeldTest, ACameraHeldByAnotherProgramIsToldAndTakenWhenFree) {
   pid_t holder = fork();
   if (holder == 0) {
     setpgid(0, 0);
-    std::string command = "(echo summary; sleep 60) | HOME=" + home + " gphoto2 --port " + full +
-                          " --camera 'PTP/IP Camera' --shell >/dev/null 2>&1";
+    std::string command = "HOME=" + home + " exec gphoto2 --port " + full +
+                          " --camera 'PTP/IP Camera' --wait-event=600s >/dev/null 2>&1";
     execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(holder, 0);
-  for (int i = 0; i < 100 && !camera.Logged("session open"); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(camera.Logged("session open")) << camera.Log();
-  desktop.AddEnvironment("TAVORIN_CAMERA_SIM=");
-  desktop.AddEnvironment("TAVORIN_CAMERA_PORT=" + port);
-  ASSERT_TRUE(desktop.Start());
-  ASSERT_TRUE(desktop.WaitUntilAnswering(120)) << ReadWhole(desktop.Root() + "/program.log");
-  desktop.Client({"-C", "1", "-q", "-n"});
-  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_TRUE(camera.WaitFor("session open")) << camera.Log();
+  ASSERT_TRUE(StartOnCamera(desktop, port));
+  const std::string told = "The camera on " + full + " is held by another program";
+  EXPECT_TRUE(WaitUntil([&] { return Contains(ReadWhole(desktop.Root() + "/program.log"), told); }))
+      << ReadWhole(desktop.Root() + "/program.log");
   kill(-holder, SIGTERM);
   waitpid(holder, nullptr, 0);
-  EXPECT_NE(log.find("The camera on " + full + " is held by another program"), std::string::npos) << log;
+  auto freed = std::chrono::steady_clock::now();
+  // The camera's second session is the program's, without the client asking.
+  EXPECT_TRUE(WaitUntil([&] { return Count(camera.Log(), "session open") >= 2; }, 20s)) << camera.Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - freed, 10s);
+  EXPECT_TRUE(WaitUntilConnected(desktop));
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_EQ(log.find(told), log.rfind(told)) << "told once: " << log;
+}
+
+// A camera that is only coming back (after a replug it still ends its last session and refuses
+// a new one a moment) is not named as held by another program: the program waits for it.
+TEST(RealCameraHeldTest, ACameraComingBackIsNotNamedAsHeld) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  ASSERT_EQ(camera.Control("refuse-sessions 2"), "ok");
+  TestDesktop desktop;
+  ASSERT_TRUE(StartOnCamera(desktop, camera.PortName()));
+  EXPECT_TRUE(WaitUntilConnected(desktop)) << camera.Log();
+  EXPECT_GE(Count(camera.Log(), "refused busy"), 2u) << camera.Log();
+  std::string log = ReadWhole(desktop.Root() + "/program.log");
+  EXPECT_FALSE(Contains(log, "held by another")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The user keeps photos on the card, trusts descriptions for 5 s, and has used this camera on the
+// network before (libgphoto2 keeps the computer's identity for it).
+const char kUsersSettings[] =
+    "ptp2_ip=guid=0a:1b:2c:3d:4e:5f:60:71:82:93:a4:b5:c6:d7:e8:f9\n"
+    "ptp2=capturetarget=card\n"
+    "ptp2=cachetime=5\n";
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// libgphoto2's settings file (~/.gphoto/settings) is the user's whatever becomes of the
+// program: ended by SIGTERM while the camera hangs, killed, and run cleanly again.
+TEST(RealCameraSettingsFileTest, TheUsersLibgphotoSettingsOutliveEveryEndOfTheProgram) {
+  PtpipTestCamera camera({"--card"});
+  ASSERT_TRUE(camera.Running());
+  TestDesktop desktop;
+  const std::string home = desktop.Root() + "/home";
+  const std::string file = home + "/.gphoto/settings";
+  std::filesystem::create_directories(home + "/.gphoto");
+  std::ofstream(file) << kUsersSettings;
+  chmod(file.c_str(), 0640);
+
+  struct End {
+    const char* name;
+    int signal;
+  } ends[] = {{"SIGTERM", SIGTERM}, {"kill -9", SIGKILL}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.name);
+    ASSERT_TRUE(StartOnCamera(desktop, camera.PortName()));
+    // A photo into the computer only: the program's capture target, not the user's card.
+    ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
+    ASSERT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out << connect.err;
+    ClientRun shot = desktop.Client({"-o", desktop.Root() + "/photos"});
+    EXPECT_TRUE(Contains(shot.out, "Success, image saved as: ")) << shot.out << shot.err;
+    EXPECT_TRUE(camera.CardFiles().empty()) << camera.Log();
+    // The next release hangs in the camera, and the program is ended meanwhile.
+    size_t captures = Count(camera.Log(), "capture 0x");
+    ASSERT_EQ(camera.Control("fault stall 901a"), "ok");
+    std::thread release([&] { desktop.Client({}, 15); });
+    EXPECT_TRUE(WaitUntil([&] { return Count(camera.Log(), "capture 0x") > captures; }, 30s)) << camera.Log();
+    desktop.Signal(end.signal);
+    EXPECT_EQ(desktop.WaitForExit(60), end.signal == SIGTERM ? 0 : -1);
+    release.join();
+    ASSERT_EQ(camera.Control("clear"), "ok");
+    EXPECT_EQ(ReadWhole(file), kUsersSettings);
+    EXPECT_EQ(ModeOf(file), 0640u);
+  }
+
+  // A clean start and exit after the runs that were ended.
+  ASSERT_TRUE(StartOnCamera(desktop, camera.PortName()));
   ClientRun connect = desktop.Client({"-C", "1", "-q", "-n"});
   EXPECT_TRUE(Contains(connect.out, "Camera model: Canon PowerShot Test Camera")) << connect.out << connect.err;
+  desktop.Signal(SIGTERM);
+  EXPECT_EQ(desktop.WaitForExit(60), 0);
+  EXPECT_EQ(ReadWhole(file), kUsersSettings);
+  EXPECT_EQ(ModeOf(file), 0640u);
+  EXPECT_FALSE(std::filesystem::exists(desktop.Root() + "/config/tavorin/libgphoto2-settings.kept"));
+  // libgphoto2's own client reads the user's target.
+  auto [status, out] = camera.Gphoto2(home, "--get-config capturetarget");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Contains(out, "Current: Memory card")) << out;
 }
 
 }  // namespace

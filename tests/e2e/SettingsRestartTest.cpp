@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -86,6 +88,72 @@ TEST_F(SettingsRestartTest, OldAndBrokenValuesAreMendedAndEveryGroupIsWritten) {
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(RegQueryValueExA(key, "PrinterDevMode", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// The settings file alone is left after the program ends, by the remote exit command and by
+// SIGTERM (no write-ahead log or shared-memory file beside it); a run that changed no setting
+// leaves the file as it was.
+TEST_F(SettingsRestartTest, OnlyTheSettingsFileIsLeftAndAnUnchangedRunWritesNothing) {
+  const std::string file = m_desktop.Root() + "/config/registry.sqlite3";
+  auto leftBeside = [&] {
+    std::string left;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      if (std::filesystem::exists(file + suffix)) left += file + suffix + " ";
+    return left;
+  };
+  ASSERT_TRUE(m_desktop.Start());
+  ASSERT_TRUE(m_desktop.WaitUntilAnswering(120)) << ReadWhole(m_desktop.Root() + "/program.log");
+  EXPECT_FALSE(leftBeside().empty()) << "the running program keeps no log beside the file";
+  ClientRun exit = m_desktop.Client({"-X"});
+  EXPECT_EQ(exit.exitCode, 0) << exit.err;
+  ASSERT_EQ(m_desktop.WaitForExit(60), 0) << ReadWhole(m_desktop.Root() + "/program.log");
+  EXPECT_EQ(leftBeside(), "");
+  const std::string saved = ReadWhole(file);
+  ASSERT_GT(saved.size(), 4096u);
+  const auto savedTime = std::filesystem::last_write_time(file);
+
+  ASSERT_TRUE(m_desktop.Start());
+  ASSERT_TRUE(m_desktop.WaitUntilAnswering(120)) << ReadWhole(m_desktop.Root() + "/program.log");
+  m_desktop.Signal(SIGTERM);
+  ASSERT_EQ(m_desktop.WaitForExit(60), 0) << ReadWhole(m_desktop.Root() + "/program.log");
+  EXPECT_EQ(leftBeside(), "");
+  EXPECT_TRUE(ReadWhole(file) == saved && std::filesystem::last_write_time(file) == savedTime)
+      << "a run that changed nothing wrote to the settings file";
+}
+
+// A first start puts photos in "Tavorin" of the user's pictures folder (named in user-dirs.dirs,
+// as `xdg-user-dir PICTURES` reads it); a folder the settings name is kept as it is.
+TEST_F(SettingsRestartTest, PhotosGoToThePicturesFolderUnlessTheSettingsNameOne) {
+  const std::string home = m_desktop.Root() + "/home";
+  {
+    std::ofstream dirs(m_desktop.Root() + "/config/user-dirs.dirs");
+    dirs << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  }
+  ASSERT_TRUE(m_desktop.Start());
+  ASSERT_TRUE(m_desktop.WaitUntilAnswering(120)) << ReadWhole(m_desktop.Root() + "/program.log");
+  ClientRun shot;
+  ASSERT_TRUE(WaitUntil([&] {
+    shot = m_desktop.Client({});
+    return shot.err.find("Camera is busy") == std::string::npos;
+  }));
+  const std::string saved = "Success, image saved as: " + home + "/Bilder/Tavorin/";
+  ASSERT_EQ(shot.out.rfind(saved, 0), 0u) << shot.out << shot.err;
+  std::string photo = shot.out.substr(std::string("Success, image saved as: ").size());
+  photo.erase(photo.find_last_not_of("\n") + 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(photo)) << photo;
+  ASSERT_EQ(m_desktop.Client({"-X"}).exitCode, 0);
+  ASSERT_EQ(m_desktop.WaitForExit(60), 0);
+
+  const std::string chosen = m_desktop.Root() + "/photos/chosen";
+  HKEY key = OpenKey();
+  RegSetValueExA(key, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(chosen.c_str()),
+                 static_cast<DWORD>(chosen.size() + 1));
+  RegCloseKey(key);
+  RegistryReopenForTest();
+  ASSERT_TRUE(m_desktop.Start());
+  ASSERT_TRUE(m_desktop.WaitUntilAnswering(120));
+  ClientRun query = m_desktop.Client({"-q", "-n"});
+  EXPECT_NE(query.out.find("Output directory: " + chosen + "/"), std::string::npos) << query.out;
 }
 
 // Another program holding the settings file from its start until Release (or its end).

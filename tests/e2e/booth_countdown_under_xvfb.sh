@@ -32,12 +32,7 @@ magenta() {
   [[ -n "$SHOTS" ]] && mkdir -p "$SHOTS" && cp "$ROOT/screen.png" "$SHOTS/$1"
   convert "$ROOT/screen.png" -fill black +opaque "#FF00FF" -fill white -opaque "#FF00FF" -format "%[fx:int(mean*w*h)]" info:
 }
-wmpid=""
-if [[ "$WM" != none ]]; then
-  "$WM" >"$ROOT/wm.log" 2>&1 &
-  wmpid=$!
-  sleep 1
-fi
+start_wm
 first_start
 put_settings "$ROOT/booth" <<'PY' || fail "cannot set the settings"
 put('StartPhotoboothOnConnect', 1); put('PhotoboothImageDir', sys.argv[2])

@@ -42,7 +42,7 @@ done
 for _ in $(seq 1 600); do [[ -f "$ROOT/series.txt" ]] && break; sleep 0.1; done
 [[ -f "$ROOT/series.txt" ]] || fail "the series command never ran"
 mapfile -t series <"$ROOT/series.txt"
-photos=$(find "$HOME/Photos" -name '*.JPG' | sort)
+photos=$(find "$HOME/Pictures/Tavorin" -name '*.JPG' | sort)
 echo "series command got: ${series[*]}"
 [[ ${#series[@]} -eq 3 ]] || fail "the series command got ${series[*]}"
 [[ "$(printf '%s\n' "${series[@]}")" == "$photos" ]] || fail "not the series' photos, oldest first"

@@ -64,6 +64,38 @@ run_on_xvfb() {
 
 # --- The inner script's side, on the display: -------------------------------------------------
 
+# Starts the window manager $WM names (none: none) and keeps its process in $wmpid.
+start_wm() {
+  wmpid=""
+  [[ "${WM:-none}" == none ]] && return 0
+  "$WM" >"$ROOT/wm.log" 2>&1 &
+  wmpid=$!
+  sleep 1
+}
+
+# Waits until no visible window's name matches the pattern; false when one still does.
+# Usage: wait_window_gone "title pattern" [tenths of a second, 100 by default]
+wait_window_gone() {
+  for _ in $(seq 1 "${2:-100}"); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The booth window's title, which names its screen; the booth window is $booth.
+booth_screen() { xdotool getwindowname "$booth" 2>/dev/null; }
+
+# Waits until the booth window's title matches the pattern.
+# Usage: wait_booth_screen "/ready.jpg$" [tenths of a second, 300 by default]
+wait_booth_screen() {
+  for _ in $(seq 1 "${2:-300}"); do
+    [[ "$(booth_screen)" =~ $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Ends the walk: the message, the program's log, the program (and a window manager) killed.
 fail() {
   echo "$1"
@@ -99,7 +131,7 @@ $(cat)
 db.commit()" "$TAVORIN_REGISTRY" "$@"
 }
 
-# Runs the command every `every` tenths of a second until a photo is saved in ~/Photos, for at
+# Runs the command every `every` tenths of a second until a photo is saved in ~/Pictures/Tavorin, for at
 # most `tenths` tenths; prints the photo's path.
 # Usage: photo=$(photo_after tenths every command...)
 photo_after() {
@@ -107,7 +139,7 @@ photo_after() {
   shift 2
   for i in $(seq 1 "$tenths"); do
     (( i % every == 1 )) && "$@" >/dev/null
-    photo=$(find "$HOME/Photos" -name '*.JPG' 2>/dev/null | head -1)
+    photo=$(find "$HOME/Pictures/Tavorin" -name '*.JPG' 2>/dev/null | head -1)
     [[ -n "$photo" ]] && { echo "$photo"; return 0; }
     sleep 0.1
   done

@@ -281,10 +281,17 @@ void LoopbackHttpServer::Serve(int fd) {
       } else if (!stream.Write(reply.text.data(), reply.text.size())) {
         goto done;
       }
+      // The pattern repeats every 251 * 26 bytes: it is made once and sent in slices, so that the
+      // server keeps up with any client.
+      constexpr size_t kPeriod = 251 * 26;
+      std::string pattern;
+      if (reply.generatedBodyBytes > 0) {
+        pattern.resize(kPeriod + buffer.size());
+        for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = PatternByte(i);
+      }
       for (size_t sent = 0; sent < reply.generatedBodyBytes;) {
         size_t n = std::min(buffer.size(), reply.generatedBodyBytes - sent);
-        for (size_t i = 0; i < n; ++i) buffer[i] = PatternByte(sent + i);
-        if (!stream.Write(buffer.data(), n)) goto done;
+        if (!stream.Write(pattern.data() + sent % kPeriod, n)) goto done;
         sent += n;
       }
       if (strcasestr(reply.text.c_str(), "\r\nConnection: close\r\n")) goto done;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package made from this tree (CPack, as scripts/package makes it): its files lie
-# under /usr (the programs, their data, the desktop entry, icons and metadata), Depends names
-# the libraries the programs link and the Qt plugins' packages, ffmpeg is recommended, and no
-# maintainer script leaves files dpkg does not know of.
+# under /usr (the programs, their data, the desktop entry, icons, metadata, manual pages,
+# copyright and changelog), Depends names the libraries the programs link and the Qt plugins'
+# packages, ffmpeg is recommended, no maintainer script leaves files dpkg does not know of, and
+# Debian's own checker, lintian, finds no error and no warning in it.
 # Usage: <build dir> <application id>
 set -uo pipefail
 build=$1 id=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 out=$(mktemp -d /tmp/tavorin-package-XXXXXX)
@@ -21,7 +22,9 @@ files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|')
 for file in /usr/bin/tavorin /usr/bin/tavorin-test /usr/share/applications/$id.desktop \
             /usr/share/metainfo/$id.metainfo.xml /usr/share/icons/hicolor/scalable/apps/$id.svg \
             /usr/share/icons/hicolor/256x256/apps/$id.png /usr/share/tavorin/splash.bmp \
-            /usr/share/tavorin/cursors/246.png /usr/share/tavorin/PhotoboothImages/buttons/start.bmp; do
+            /usr/share/tavorin/cursors/246.png /usr/share/tavorin/PhotoboothImages/buttons/start.bmp \
+            /usr/share/man/man1/tavorin.1.gz /usr/share/man/man1/tavorin-test.1.gz \
+            /usr/share/doc/tavorin/copyright /usr/share/doc/tavorin/changelog.gz; do
   grep -qx "$file" <<<"$files" || fail "the package lacks $file"
 done
 outside=$(grep -v '^/$' <<<"$files" | grep -v '^/usr/' || true)
@@ -40,4 +43,10 @@ grep -Eq "(^|, )ffmpeg( |,|$)" <<<"$recommends" || fail "Recommends lacks ffmpeg
   fail "not the amd64 package tavorin: $(dpkg-deb -f "$deb" Package Architecture)"
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm' || true)
 [[ -z "$scripts" ]] || fail "maintainer scripts: $scripts"
+# The changelog is this version's, from the version history.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tavorin/changelog.gz | gzip -dc >"$out/changelog"
+[[ "$(head -1 "$out/changelog")" == "tavorin ($version) unstable; urgency=medium" ]] ||
+  fail "the changelog does not begin with version $version: $(head -1 "$out/changelog")"
+said=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $said"
 exit $failed

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "camera/ViewfinderDlg.h"
 #include "config/GreenscreenSettingsDlg.h"
 #include "photobooth/FullscreenDlg.h"
 #include "platform/gdi/draw.h"
@@ -44,11 +45,23 @@ class FullscreenDlgLiveViewTest : public ViewTestBase {
     ViewTestBase::SetUp();
     ClearDialogScripts();
     m_folder = FreshBoothFolder("liveview");
+    SetUpView();
+  }
+  void SetUpView() {
     m_view->m_strPhotoboothImagesDir = m_folder.string().c_str();
     m_view->m_bPhotoboothMirrorLiveView = FALSE;
     m_view->m_nPhotoboothEvfMaxHeight = 240;
     m_view->m_nPhotoboothEvfXOffset = 100;
     m_view->m_nPhotoboothEvfYOffset = 20;
+  }
+  // A new view over this camera (the simulator is set before the view starts its SDKs).
+  void ReopenWith(const tavsim::SimCameraProfile& camera) {
+    m_harness.reset();
+    ResetSimulator({camera}, false);
+    m_harness = std::make_unique<ViewHarness>();
+    m_view = m_harness->m_view;
+    ASSERT_NE(nullptr, m_view);
+    SetUpView();
   }
   void TearDown() override {
     if (m_booth) {
@@ -96,26 +109,74 @@ int Red(COLORREF c) { return GetRValue(c); }
 int Green(COLORREF c) { return GetGValue(c); }
 int Blue(COLORREF c) { return GetBValue(c); }
 
-TEST_F(FullscreenDlgLiveViewTest, FramesUpTo0x8FFFBytesAreTakenLargerOnesDropped) {
+// Frames of every size a camera sends are taken, up to a limit far above any viewfinder's.
+TEST_F(FullscreenDlgLiveViewTest, FramesUpToTheLimitAreTakenLargerOnesDropped) {
   CFullscreenDlg* booth = OpenBooth();
-  std::vector<BYTE> frame(0x9000, 0x55);
+  std::vector<BYTE> frame(size_t(LIVEVIEW_FRAME_MAX) + 1, 0x55);
   DeliverFrame(booth, frame);
   EXPECT_EQ(0u, booth->m_nLiveFrameSize);
   EXPECT_FALSE(booth->m_bLiveFramePosted);
-  frame.resize(0x8FFF);
+  frame.resize(LIVEVIEW_FRAME_MAX);
   DeliverFrame(booth, frame, 90);
-  EXPECT_EQ(0x8FFFu, booth->m_nLiveFrameSize);
+  EXPECT_EQ(DWORD(LIVEVIEW_FRAME_MAX), booth->m_nLiveFrameSize);
   EXPECT_EQ(90, booth->m_nLiveFrameAngle);
   EXPECT_TRUE(booth->m_bLiveView);
   EXPECT_TRUE(booth->m_bLiveFramePosted);
   // The queued message is handled (no camera: nothing drawn) and the next frame may post again.
   EXPECT_TRUE(PumpUntil([&] { return !booth->m_bLiveFramePosted; }, 5000));
+  DeliverFrame(booth, std::vector<BYTE>(0x9000, 1));  // once too large for the booth
+  EXPECT_EQ(0x9000u, booth->m_nLiveFrameSize);
   DeliverFrame(booth, std::vector<BYTE>(16, 1));
   EXPECT_EQ(16u, booth->m_nLiveFrameSize);
   // Without a screen up nothing is taken.
   booth->m_bShowingScreen = false;
   DeliverFrame(booth, std::vector<BYTE>(32, 1));
   EXPECT_EQ(16u, booth->m_nLiveFrameSize);
+}
+
+// A camera sending frames far larger than the screen (4000 x 3000), from its viewfinder thread
+// through the view: the booth's live picture and the live view window both show the scene (its
+// top left is a light grey bar).
+TEST_F(FullscreenDlgLiveViewTest, LargeCameraFramesShowInTheBoothAndInTheLiveViewWindow) {
+  tavsim::SimScenario scenario;
+  std::string error;
+  ASSERT_TRUE(tavsim::SimParseScenario("camera pr Canon PowerShot G9\nviewfinder 4000 3000\n", scenario, error)) << error;
+  ReopenWith(scenario.cameras.at(0));
+  Connect();
+  ASSERT_TRUE(m_view->EnableViewfinder(true));
+  m_view->m_bLiveViewfinder = true;
+  auto frameFromCamera = [] {
+    std::thread viewfinder([] { EXPECT_EQ(1, tavsim::SimPumpViewfinder(0, 1)); });
+    viewfinder.join();
+  };
+  auto light = [](COLORREF c) { return Red(c) > 150 && Green(c) > 150 && Blue(c) > 150; };
+
+  CFullscreenDlg* booth = OpenBooth();
+  booth->m_bLiveView = true;
+  booth->m_bLiveViewFrameReceived = false;
+  frameFromCamera();
+  ASSERT_TRUE(PumpUntil([&] { return booth->m_bLiveViewFrameReceived; }, 30000));
+  const LiveRect live = booth->m_liveRect;
+  EXPECT_EQ((LiveRect{100, 20, 320, 240}), live);
+  EXPECT_TRUE(light(PixelAt(live.x + live.width / 32, live.y + live.height / 8)));
+
+  // The booth closed: the camera's frames go to the live view window.
+  m_view->m_bFullScreen = false;
+  m_view->m_pFullscreenDlg = nullptr;
+  m_booth->DestroyWindow();
+  m_booth.reset();
+  CViewfinderDlg* window = m_view->m_pViewfinderDlg;
+  ASSERT_NE(nullptr, window);
+  window->ShowViewfinder(true);
+  const int drawn = window->GetFramesDrawn();
+  frameFromCamera();
+  ASSERT_TRUE(PumpUntil([&] { return window->GetFramesDrawn() > drawn; }, 30000));
+  PumpWaitingMessages();
+  CClientDC dc(window);
+  EXPECT_TRUE(light(::GetPixel(dc.m_hDC, 4, 4)));
+  window->ShowViewfinder(false);
+  m_view->m_bLiveViewfinder = false;
+  m_view->EnableViewfinder(false);
 }
 
 TEST_F(FullscreenDlgLiveViewTest, LiveViewIsAllowedOnlyWhereTheSessionAndScreenLetIt) {
@@ -333,7 +394,9 @@ TEST_F(FullscreenDlgLiveViewTest, ThePreviewAndItsThumbnailAreCutLikeTheLivePict
     booth->ShowScreen((m_folder / "ready.jpg").string().c_str(), 0);
     std::vector<BYTE> frame = GreenScreenFrame();
     ASSERT_TRUE(Drawn(frame));
-    ASSERT_EQ(row.crop ? 480 : 640, booth->m_nLastLiveWidth);
+    // 640 x 480, or less 160 pixels each way (its shape whatever scale it was decoded at).
+    ASSERT_GT(booth->m_nLastLiveHeight, 0);
+    ASSERT_NEAR(row.crop ? 480.0 / 320 : 640.0 / 480, double(booth->m_nLastLiveWidth) / booth->m_nLastLiveHeight, 0.01);
     size_t thumbs = booth->m_thumbnails.size();
     booth->SendMessage(WM_DISPLAY_JPEG, m_view->m_nCurrentJpegSize, reinterpret_cast<LPARAM>(m_view->m_pCurrentJpeg));
     ASSERT_NE(nullptr, booth->m_pPreviewBitmap);

@@ -11,9 +11,7 @@
 
 namespace {
 
-struct Bgr {
-  BYTE b, g, r;
-};
+DWORD Pixel(BYTE r, BYTE g, BYTE b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | b; }
 
 GreenScreenKey Key(bool blue, WORD threshold, WORD red, WORD third) {
   GreenScreenKey key;
@@ -30,95 +28,81 @@ TEST(LiveViewKernelsTest, KeyingReplacesOnlyPixelsOfTheKeyColour) {
     const char* name;
     bool blue;
     WORD threshold, red, third;
-    Bgr pixel;
+    DWORD pixel;
     bool replaced;
   } rows[] = {
-      {"pure green", false, 100, 128, 128, {0, 255, 0}, true},
-      {"too much red", false, 100, 128, 128, {0, 255, 200}, false},
-      {"too much blue", false, 100, 128, 128, {200, 255, 0}, false},
-      {"green at the threshold", false, 100, 128, 128, {0, 100, 0}, false},
-      {"green just above it", false, 100, 128, 128, {0, 101, 0}, true},
-      {"red at the ratio's edge", false, 0, 128, 128, {0, 200, 100}, false},  // 100 x 256 == 200 x 128
-      {"red under the ratio", false, 0, 128, 128, {0, 200, 99}, true},
-      {"blue in green mode", false, 100, 128, 128, {255, 0, 0}, false},
-      {"blue in blue mode", true, 100, 128, 128, {255, 0, 0}, true},
-      {"green in blue mode", true, 100, 128, 128, {0, 255, 0}, false},
-      {"blue mode, green third", true, 100, 128, 128, {255, 200, 0}, false},
+      {"pure green", false, 100, 128, 128, Pixel(0, 255, 0), true},
+      {"too much red", false, 100, 128, 128, Pixel(200, 255, 0), false},
+      {"too much blue", false, 100, 128, 128, Pixel(0, 255, 200), false},
+      {"green at the threshold", false, 100, 128, 128, Pixel(0, 100, 0), false},
+      {"green just above it", false, 100, 128, 128, Pixel(0, 101, 0), true},
+      {"red at the ratio's edge", false, 0, 128, 128, Pixel(100, 200, 0), false},  // 100 x 256 == 200 x 128
+      {"red under the ratio", false, 0, 128, 128, Pixel(99, 200, 0), true},
+      {"blue in green mode", false, 100, 128, 128, Pixel(0, 0, 255), false},
+      {"blue in blue mode", true, 100, 128, 128, Pixel(0, 0, 255), true},
+      {"green in blue mode", true, 100, 128, 128, Pixel(0, 255, 0), false},
+      {"blue mode, green third", true, 100, 128, 128, Pixel(0, 200, 255), false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Bgr frame[2] = {row.pixel, {1, 2, 3}};
-    const Bgr background[2] = {{9, 8, 7}, {6, 5, 4}};
-    KeyRows(&frame[0].b, &background[0].b, 2, Key(row.blue, row.threshold, row.red, row.third));
-    if (row.replaced) {
-      EXPECT_EQ(9, frame[0].b);
-      EXPECT_EQ(8, frame[0].g);
-      EXPECT_EQ(7, frame[0].r);
-    } else {
-      EXPECT_EQ(row.pixel.b, frame[0].b);
-      EXPECT_EQ(row.pixel.g, frame[0].g);
-      EXPECT_EQ(row.pixel.r, frame[0].r);
+    // Wide enough for vector code: the pixel under test at every place of a run.
+    for (int at : {0, 5, 16}) {
+      SCOPED_TRACE(at);
+      std::vector<DWORD> frame(20, Pixel(3, 2, 1)), background(20, Pixel(7, 8, 9));
+      frame[at] = row.pixel;
+      KeyRows(frame.data(), background.data(), frame.size(), Key(row.blue, row.threshold, row.red, row.third));
+      EXPECT_EQ(row.replaced ? Pixel(7, 8, 9) : row.pixel, frame[at]);
+      EXPECT_EQ(Pixel(3, 2, 1), frame[at == 0 ? 1 : 0]);  // a dark pixel is never keyed
     }
-    EXPECT_EQ(1, frame[1].b);  // a dark pixel is never keyed
   }
 }
 
 TEST(LiveViewKernelsTest, OverlayBlendsByItsAlphaAndLeavesClearPixels) {
   OverlayPlanes overlay;
-  overlay.width = 3;
+  overlay.width = 4;
   overlay.height = 1;
-  overlay.red = {200, 200, 200};
-  overlay.green = {100, 100, 100};
-  overlay.blue = {0, 0, 0};
-  overlay.alpha = {0, 255, 128};
-  Bgr frame[3] = {{40, 50, 60}, {40, 50, 60}, {40, 50, 60}};
-  BlendOverlay(&frame[0].b, overlay, 3);
-  EXPECT_EQ(40, frame[0].b);
-  EXPECT_EQ(50, frame[0].g);
-  EXPECT_EQ(60, frame[0].r);
-  EXPECT_EQ((0 * 255 + 40 * 1) >> 8, frame[1].b);
-  EXPECT_EQ((100 * 255 + 50 * 1) >> 8, frame[1].g);
-  EXPECT_EQ((200 * 255 + 60 * 1) >> 8, frame[1].r);
-  EXPECT_EQ((40 * 128) >> 8, frame[2].b);
-  EXPECT_EQ((100 * 128 + 50 * 128) >> 8, frame[2].g);
-  EXPECT_EQ((200 * 128 + 60 * 128) >> 8, frame[2].r);
-  // Planes of another size than the frame are not read past their end.
-  OverlayPlanes small = overlay;
-  small.width = 1;
-  small.red.resize(1), small.green.resize(1), small.blue.resize(1), small.alpha.resize(1);
-  small.alpha[0] = 255;
-  Bgr two[2] = {{1, 1, 1}, {1, 1, 1}};
-  BlendOverlay(&two[0].b, small, 2);
-  EXPECT_EQ(1, two[1].r);
+  overlay.red = {9, 200, 200, 200};
+  overlay.green = {9, 100, 100, 100};
+  overlay.blue = {9, 0, 0, 0};
+  overlay.alpha = {255, 0, 255, 128};
+  // The overlay's pixels from the second on, over three pixels of the frame.
+  std::vector<DWORD> frame(3, Pixel(60, 50, 40));
+  BlendOverlay(frame.data(), overlay, 1, 3);
+  EXPECT_EQ(Pixel(60, 50, 40), frame[0]);
+  EXPECT_EQ(Pixel((200 * 255 + 60 * 1) >> 8, (100 * 255 + 50 * 1) >> 8, (0 * 255 + 40 * 1) >> 8), frame[1]);
+  EXPECT_EQ(Pixel((200 * 128 + 60 * 128) >> 8, (100 * 128 + 50 * 128) >> 8, (40 * 128) >> 8), frame[2]);
+  // Pixels past the overlay's end are left as they are.
+  std::vector<DWORD> two(2, Pixel(1, 1, 1));
+  BlendOverlay(two.data(), overlay, 3, 2);
+  EXPECT_EQ(Pixel((200 * 128 + 128) >> 8, (100 * 128 + 128) >> 8, 128 >> 8), two[0]);
+  EXPECT_EQ(Pixel(1, 1, 1), two[1]);
+  BlendOverlay(two.data(), overlay, 4, 2);
+  EXPECT_EQ(Pixel(1, 1, 1), two[1]);
 }
 
 TEST(LiveViewKernelsTest, GreyAveragesAndToningLooksUpTheLuminance) {
-  Bgr frame[2] = {{31, 20, 10}, {255, 255, 255}};
-  GreyRows(&frame[0].b, 2);
-  EXPECT_EQ(20, frame[0].r);  // 61 / 3
-  EXPECT_EQ(20, frame[0].g);
-  EXPECT_EQ(20, frame[0].b);
-  EXPECT_EQ(255, frame[1].g);
+  DWORD frame[2] = {Pixel(10, 20, 31), Pixel(255, 255, 255)};
+  GreyRows(frame, 2);
+  EXPECT_EQ(Pixel(20, 20, 20), frame[0]);  // 61 / 3
+  EXPECT_EQ(Pixel(255, 255, 255), frame[1]);
 
   BYTE table[256][3];
   for (int i = 0; i < 256; ++i) table[i][0] = BYTE(i), table[i][1] = BYTE(255 - i), table[i][2] = 7;
   const struct {
-    Bgr pixel;
+    DWORD pixel;
     int luma;
   } rows[] = {
-      {{0, 0, 100}, 21},        // 21.2671
-      {{0, 100, 0}, 71},        // 71.516
-      {{100, 0, 0}, 7},         // 7.2169
-      {{0, 0, 255}, 54},        // 54.23
-      {{10, 200, 50}, 154},     // 10.63 + 143.03 + 0.72
+      {Pixel(100, 0, 0), 21},        // 21.2671
+      {Pixel(0, 100, 0), 71},        // 71.516
+      {Pixel(0, 0, 100), 7},         // 7.2169
+      {Pixel(255, 0, 0), 54},        // 54.23
+      {Pixel(50, 200, 10), 154},     // 10.63 + 143.03 + 0.72
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.luma);
-    Bgr pixel = row.pixel;
-    ToneRows(&pixel.b, 1, table);
-    EXPECT_EQ(row.luma, pixel.r);
-    EXPECT_EQ(255 - row.luma, pixel.g);
-    EXPECT_EQ(7, pixel.b);
+    DWORD pixel = row.pixel;
+    ToneRows(&pixel, 1, table);
+    EXPECT_EQ(Pixel(BYTE(row.luma), BYTE(255 - row.luma), 7), pixel);
   }
 }
 
@@ -162,85 +146,124 @@ TEST(LiveViewKernelsTest, GeometryCutsZoomsCropsAndPlaces) {
   EXPECT_EQ(654, LiveViewDestRect(600, 440, 480, -1, 0, 1920).width);
 }
 
-TEST(LiveViewKernelsTest, MirrorAndPaddedRows) {
-  Bgr frame[6] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}};
-  MirrorRows(&frame[0].b, 3, 2);
-  const int mirrored[6] = {3, 2, 1, 6, 5, 4};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(mirrored[i], frame[i].r) << i;
-
+TEST(LiveViewKernelsTest, PaddedRowsOfThePreview) {
+  const BYTE frame[18] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6};
   EXPECT_EQ(12, DibStride(3));
   EXPECT_EQ(12, DibStride(4));
   EXPECT_EQ(8, DibStride(2));
   std::vector<BYTE> out;
-  ASSERT_TRUE(CopyPaddedRows(&frame[0].b, 3, 2, {1, 0, 2, 2}, out));
+  ASSERT_TRUE(CopyPaddedRows(frame, 3, 2, {1, 0, 2, 2}, out));
   ASSERT_EQ(16u, out.size());  // two rows of 6 bytes padded to 8
   EXPECT_EQ(2, out[0]);
-  EXPECT_EQ(1, out[3]);
+  EXPECT_EQ(3, out[3]);
   EXPECT_EQ(0, out[6]);
   EXPECT_EQ(5, out[8]);
-  EXPECT_FALSE(CopyPaddedRows(&frame[0].b, 3, 2, {2, 0, 2, 2}, out));  // past the right edge
-  EXPECT_FALSE(CopyPaddedRows(&frame[0].b, 3, 2, {0, 0, 0, 2}, out));
+  EXPECT_FALSE(CopyPaddedRows(frame, 3, 2, {2, 0, 2, 2}, out));  // past the right edge
+  EXPECT_FALSE(CopyPaddedRows(frame, 3, 2, {0, 0, 0, 2}, out));
 }
 
 TEST(LiveViewKernelsTest, Rows32CutMirrorAndKeepEveryPixel) {
-  Bgr frame[6] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}};
+  // Fourth bytes of 0: the copies make them 255.
+  const DWORD frame[6] = {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112};
   const struct {
     const char* name;
     bool mirror;
-    BYTE expected[16];  // two rows of two pixels: blue, green, red, 255
+    std::vector<DWORD> expected;  // two rows of two pixels
   } rows[] = {
-      {"as it comes", false, {4, 5, 6, 255, 7, 8, 9, 255, 13, 14, 15, 255, 16, 17, 18, 255}},
-      {"mirrored", true, {7, 8, 9, 255, 4, 5, 6, 255, 16, 17, 18, 255, 13, 14, 15, 255}},
+      {"as it comes", false, {0xFF040506, 0xFF070809, 0xFF0D0E0F, 0xFF101112}},
+      {"mirrored", true, {0xFF070809, 0xFF040506, 0xFF101112, 0xFF0D0E0F}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<BYTE> out(100, 0xEE);  // a larger buffer of an earlier frame is cut to size
-    ASSERT_TRUE(CopyRows32(&frame[0].b, 3, 2, {1, 0, 2, 2}, row.mirror, out));
-    EXPECT_EQ(std::vector<BYTE>(row.expected, row.expected + 16), out);
+    std::vector<DWORD> out(100, 0xEE);  // a larger buffer of an earlier frame is cut to size
+    ASSERT_TRUE(CopyRows32(frame, 3, 2, {1, 0, 2, 2}, row.mirror, out));
+    EXPECT_EQ(row.expected, out);
   }
-  std::vector<BYTE> out;
-  EXPECT_FALSE(CopyRows32(&frame[0].b, 3, 2, {2, 0, 2, 2}, false, out));  // past the right edge
-  EXPECT_FALSE(CopyRows32(&frame[0].b, 3, 2, {0, 1, 3, 2}, false, out));  // past the bottom
-  EXPECT_FALSE(CopyRows32(&frame[0].b, 3, 2, {0, 0, 0, 2}, false, out));
+  std::vector<DWORD> out;
+  EXPECT_FALSE(CopyRows32(frame, 3, 2, {2, 0, 2, 2}, false, out));  // past the right edge
+  EXPECT_FALSE(CopyRows32(frame, 3, 2, {0, 1, 3, 2}, false, out));  // past the bottom
+  EXPECT_FALSE(CopyRows32(frame, 3, 2, {0, 0, 0, 2}, false, out));
   EXPECT_FALSE(CopyRows32(nullptr, 3, 2, {0, 0, 1, 1}, false, out));
   EXPECT_TRUE(out.empty());
+  // A row longer than vector code takes at once, reversed.
+  std::vector<DWORD> in(37), reversed(37);
+  for (int i = 0; i < 37; ++i) in[i] = DWORD(i);
+  CopyRow32(in.data(), 37, true, reversed.data());
+  for (int i = 0; i < 37; ++i) EXPECT_EQ(0xFF000000u | DWORD(36 - i), reversed[i]) << i;
 }
 
-// The live picture goes to the screen as 32-bit rows, mirrored beforehand; the screen must show
-// exactly what the 24-bit rows mirrored by the DC showed, scaled with halftone.
+// The live picture goes to the screen as 32-bit rows; the screen shows exactly what 24-bit rows of
+// the same pixels show, scaled with halftone.
 TEST(LiveViewKernelsTest, Rows32DrawTheSamePixelsAs24BitRows) {
   const int width = 64, height = 43, destWidth = 72, destHeight = 48;
   std::vector<BYTE> frame(size_t(width) * height * 3);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<BYTE>((i * 37 + i / 191 * 11) & 0xFF);
+  std::vector<DWORD> frame32(size_t(width) * height);
+  for (size_t n = 0; n < frame32.size(); ++n)
+    frame32[n] = DWORD(frame[3 * n]) | DWORD(frame[3 * n + 1]) << 8 | DWORD(frame[3 * n + 2]) << 16;
   const LiveRect part{3, 2, 50, 40};
-  for (bool mirror : {false, true}) {
-    SCOPED_TRACE(mirror ? "mirrored" : "as it comes");
-    std::vector<BYTE> padded, rows32;
-    ASSERT_TRUE(CopyPaddedRows(frame.data(), width, height, part, padded));
-    if (mirror) MirrorRows(padded.data(), part.width, part.height, DibStride(part.width));
-    ASSERT_TRUE(CopyRows32(frame.data(), width, height, part, mirror, rows32));
-    COLORREF drawn[2][destWidth * destHeight];
-    for (int bits : {24, 32}) {
-      HDC dc = CreateCompatibleDC(nullptr);
-      HBITMAP bitmap = CreateCompatibleBitmap(dc, destWidth, destHeight);
-      HGDIOBJ old = SelectObject(dc, bitmap);
-      BITMAPINFO info{};
-      info.bmiHeader = {sizeof(BITMAPINFOHEADER), part.width, -part.height, 1, static_cast<WORD>(bits), BI_RGB,
-                        0, 0, 0, 0, 0};
-      SetStretchBltMode(dc, HALFTONE);
-      EXPECT_EQ(part.height, StretchDIBits(dc, 0, 0, destWidth, destHeight, 0, 0, part.width, part.height,
-                                           bits == 24 ? padded.data() : rows32.data(), &info, DIB_RGB_COLORS,
-                                           SRCCOPY));
-      for (int y = 0; y < destHeight; ++y)
-        for (int x = 0; x < destWidth; ++x) drawn[bits == 32][y * destWidth + x] = GetPixel(dc, x, y);
-      SelectObject(dc, old);
-      DeleteObject(bitmap);
-      DeleteDC(dc);
-    }
-    int differing = 0;
-    for (int i = 0; i < destWidth * destHeight; ++i) differing += drawn[0][i] != drawn[1][i];
-    EXPECT_EQ(0, differing);
-    EXPECT_NE(drawn[0][0], drawn[0][destWidth - 1]);  // the picture has detail to compare
+  std::vector<BYTE> padded;
+  std::vector<DWORD> rows32;
+  ASSERT_TRUE(CopyPaddedRows(frame.data(), width, height, part, padded));
+  ASSERT_TRUE(CopyRows32(frame32.data(), width, height, part, false, rows32));
+  COLORREF drawn[2][destWidth * destHeight];
+  for (int bits : {24, 32}) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, destWidth, destHeight);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), part.width, -part.height, 1, static_cast<WORD>(bits), BI_RGB,
+                      0, 0, 0, 0, 0};
+    SetStretchBltMode(dc, HALFTONE);
+    const void* bitsIn = bits == 24 ? static_cast<const void*>(padded.data()) : rows32.data();
+    EXPECT_EQ(part.height, StretchDIBits(dc, 0, 0, destWidth, destHeight, 0, 0, part.width, part.height, bitsIn, &info,
+                                         DIB_RGB_COLORS, SRCCOPY));
+    for (int y = 0; y < destHeight; ++y)
+      for (int x = 0; x < destWidth; ++x) drawn[bits == 32][y * destWidth + x] = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  int differing = 0;
+  for (int i = 0; i < destWidth * destHeight; ++i) differing += drawn[0][i] != drawn[1][i];
+  EXPECT_EQ(0, differing);
+  EXPECT_NE(drawn[0][0], drawn[0][destWidth - 1]);  // the picture has detail to compare
+}
+
+// A frame much larger than the band it is shown in is decoded at a DCT scale that still leaves
+// the part shown at least as tall as the band, so the picture is only ever made smaller.
+TEST(LiveViewKernelsTest, LargeFramesAreDecodedSmallerButNeverBelowThePicturesHeight) {
+  auto settings = [](int maxHeight, bool cut, double zoom, int crop) {
+    LiveViewSettings s;
+    s.maxHeight = maxHeight;
+    s.cut3to2 = cut;
+    s.zoom = zoom;
+    s.evfCrop = crop;
+    return s;
+  };
+  const struct {
+    const char* name;
+    int width, height, angle;
+    LiveViewSettings settings;
+    int denominator;
+    LiveRect shown;  // at that scale
+  } rows[] = {
+      {"640x480 in a 480 band", 640, 480, 0, settings(480, false, 0, 0), 1, {0, 0, 640, 480}},
+      {"640x480 in a 240 band", 640, 480, 0, settings(240, false, 0, 0), 2, {0, 0, 320, 240}},
+      {"4000x3000 in a 480 band", 4000, 3000, 0, settings(480, false, 0, 0), 4, {0, 0, 1000, 750}},
+      {"4000x3000, 3:2 cut", 4000, 3000, 0, settings(480, true, 0, 0), 4, {0, 0, 1000, 666}},
+      {"4000x3000 in a 240 band", 4000, 3000, 0, settings(240, false, 0, 0), 8, {0, 0, 500, 375}},
+      {"4000x3000 turned", 4000, 3000, 90, settings(800, false, 0, 0), 4, {0, 0, 750, 1000}},
+      {"4000x3000 zoomed 3x", 4000, 3000, 0, settings(480, false, 3, 0), 2, {666, 500, 667, 500}},
+      {"the crop counts in full-size pixels", 4000, 3000, 0, settings(480, false, 0, 400), 4, {50, 50, 900, 650}},
+      {"1280x960 with the 3:2 cut", 1280, 960, 0, settings(480, true, 0, 0), 1, {0, 0, 1280, 853}},
+      {"an odd size rounds up as libjpeg does", 4001, 3001, 0, settings(376, false, 0, 0), 8, {0, 0, 501, 376}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int denominator = LiveViewScaleDenominator(row.width, row.height, row.angle, row.settings);
+    EXPECT_EQ(row.denominator, denominator);
+    EXPECT_EQ(row.shown, LiveViewShownPart(row.width, row.height, row.angle, denominator, row.settings));
   }
 }
 

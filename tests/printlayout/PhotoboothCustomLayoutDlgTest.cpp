@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <functional>
 
 #include "PrintLayoutTestSupport.h"
 #include "platform/mfc/commondialog.h"
@@ -214,6 +218,65 @@ TEST_F(PhotoboothCustomLayoutDlgTest, TypedPositionsAreTakenOnLeavingTheEditAndS
     EXPECT_EQ(editor.m_layoutBoxes[1].top, 200);
     EXPECT_EQ(editor.m_layoutBoxes[1].bottom, 200 + 300);
   }
+}
+
+// The keys a number field uses itself stay with it: Ctrl+A selects the typed number (which the
+// next digits replace), not every box of the layout; the arrows move the caret, not the boxes.
+TEST_F(PhotoboothCustomLayoutDlgTest, SelectAllAndTheArrowsInANumberFieldAreTheFieldsOwn) {
+  Editor editor(nullptr, 3, 2);
+  PlaceTwo(editor);
+  Run(editor, [&](Editor& e) {
+    const int left = kLayoutRowEdits[1][0];
+    TypeInto(e, left, "450");
+    Key(e, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(e.m_renderer.m_selectedBoxes.empty()) << "Ctrl+A in the field selected the layout's boxes";
+    QWindow* window = user_p::WidgetOf(e.m_hWnd)->window()->windowHandle();
+    for (char c : std::string("150")) {
+      for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+        QApplication::sendEvent(window, &event);
+      }
+    }
+    EXPECT_EQ(Text(e, left), CString("150")) << "the digits were appended to the selected number";
+    const LayoutEditBox box = e.m_model.boxes[0];
+    e.SendMessage(WM_COMMAND, ID_LAYOUT_SELECT_ALL, 0);  // the menu's Select all still selects
+    ASSERT_FALSE(e.m_renderer.m_selectedBoxes.empty());
+    ClickWidget(user_p::WidgetOf(::GetDlgItem(e.m_hWnd, left)), QPoint(2, 2));
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+      for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                              Qt::KeyboardModifiers(Qt::ControlModifier)})
+        Key(e, key, modifiers);
+    }
+    EXPECT_EQ(e.m_model.boxes[0].left, box.left) << "an arrow in the field moved the boxes";
+    EXPECT_EQ(e.m_model.boxes[0].top, box.top);
+    EXPECT_EQ(e.m_model.boxes[0].rotation, box.rotation) << "Ctrl+arrow in the field turned a box";
+  });
+}
+
+// The same through the display server: a click into the field, Ctrl+A and digits typed by
+// xdotool on a real X display.
+TEST_F(PhotoboothCustomLayoutDlgTest, SelectAllInANumberFieldThroughTheDisplayXvfb) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs QT_QPA_PLATFORM=xcb (Xvfb)";
+  const QString xdotool = QStandardPaths::findExecutable("xdotool");
+  if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool";
+  Editor editor(nullptr, 3, 2);
+  PlaceTwo(editor);
+  Run(editor, [&](Editor& e) {
+    const int left = kLayoutRowEdits[1][0];
+    QWidget* field = user_p::WidgetOf(::GetDlgItem(e.m_hWnd, left));
+    auto until = [](const std::function<bool()>& done) {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!done() && std::chrono::steady_clock::now() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      return done();
+    };
+    ASSERT_TRUE(until([&] { return field->window()->windowHandle() && field->window()->windowHandle()->isExposed(); }));
+    const QPoint at = field->mapToGlobal(field->rect().center());
+    QProcess::execute(xdotool, {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(until([&] { return QApplication::focusWidget() == field; })) << "the click gave the field no focus";
+    QProcess::execute(xdotool, {"key", "ctrl+a", "4", "5", "0", "ctrl+a", "1", "5", "0"});
+    EXPECT_TRUE(until([&] { return Text(e, left) == CString("150"); })) << "the field holds " << Text(e, left).GetString();
+    EXPECT_TRUE(e.m_renderer.m_selectedBoxes.empty()) << "Ctrl+A in the field selected the layout's boxes";
+  });
 }
 
 TEST_F(PhotoboothCustomLayoutDlgTest, UndoStepsFollowKeysAndDrags) {

@@ -116,6 +116,37 @@ TEST_F(PhotoboothLayoutRendererTest, BoxesImagesAndEdgesByPixel) {
   EXPECT_NE(Pixel(200, 500), RGB(255, 255, 255));
 }
 
+// A background larger than the page: only what the page shows is scaled and kept, and when the
+// margins move the picture another part of it shows, where it belongs.
+TEST_F(PhotoboothLayoutRendererTest, ALargeBackgroundShowsWhereTheMarginsPutIt) {
+  {
+    PipSession image;  // red on the left half, blue on the right
+    ASSERT_NE(cNewImage(image.m_hSession, 2400, 1800, RGB(0, 0, 200)), 0);
+    PipSession red;
+    ASSERT_NE(cNewImage(red.m_hSession, 1200, 1800, RGB(200, 0, 0)), 0);
+    ASSERT_NE(cCopyRectFrom(image.m_hSession, 0, 0, 1200, 1800, red.m_hSession, 0, 0), 0);
+    ASSERT_NE(cSave(image.m_hSession, (m_folder + "/background.jpg").c_str(), PIP_FORMAT_JPEG, 0, 0, 0), 0);
+  }
+  PhotoboothLayoutRenderer::s_show.printerMargins = true;
+  PhotoboothLayoutRenderer::s_show.captions = false;
+  for (int i = 0; i < kLayoutBoxCount; ++i) m_model.boxes[i] = LayoutEditBox{};
+  // The picture's middle stands in the middle of the margins: x 870 printer pixels, 580 in the preview.
+  Draw();
+  EXPECT_TRUE(Near(Pixel(570, 400), RGB(200, 0, 0), 30)) << std::hex << Pixel(570, 400);
+  EXPECT_TRUE(Near(Pixel(590, 400), RGB(0, 0, 200), 30)) << std::hex << Pixel(590, 400);
+  for (int x : {2, 1197})
+    EXPECT_TRUE(Near(Pixel(x, 400), x < 580 ? RGB(200, 0, 0) : RGB(0, 0, 200), 30)) << x << " " << std::hex << Pixel(x, 400);
+  EXPECT_TRUE(Near(Pixel(300, 2), RGB(200, 0, 0), 30)) << "the page's top row";
+
+  // A wider left margin: the middle moves to 1020 printer pixels, 680 in the preview.
+  m_model.leftMargin = 330;
+  Draw();
+  EXPECT_TRUE(Near(Pixel(670, 400), RGB(200, 0, 0), 30)) << std::hex << Pixel(670, 400);
+  EXPECT_TRUE(Near(Pixel(690, 400), RGB(0, 0, 200), 30)) << std::hex << Pixel(690, 400);
+  for (int x : {2, 1197})
+    EXPECT_TRUE(Near(Pixel(x, 400), x < 680 ? RGB(200, 0, 0) : RGB(0, 0, 200), 30)) << x << " " << std::hex << Pixel(x, 400);
+}
+
 TEST_F(PhotoboothLayoutRendererTest, HiddenMarginsStayUnpaintedButTicked) {
   Draw();
   // Margins in preview pixels: left 20, top 30, right 60, bottom 10.

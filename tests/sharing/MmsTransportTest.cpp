@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +63,22 @@ class MmsTransportTest : public ::testing::Test {
     return transport;
   }
   std::string Log() const { return ReadWholeFile(dir_ + "/mms.csv"); }
+  // Sends through services on a server of their own that answers with the replies in turn (then
+  // with errors); `requests` gets how many requests it had.
+  MmsResult SendWithReplies(const std::vector<LoopbackHttpServer::Reply>& replies, size_t& requests,
+                            DWORD requestTimeoutMs = kMmsRequestTimeoutMs) {
+    LoopbackHttpServer server;
+    base_ = BaseOf(server);
+    settings_.uploadBaseUrl = (base_ + "/Twilio").c_str();
+    settings_.twilioBaseUrl = (base_ + "/2010-04-01/Accounts").c_str();
+    for (const auto& reply : replies) server.Script(reply);
+    server.SetDefaultReply(Answer("500 Internal Server Error", "unexpected"));
+    MmsTransport transport = Transport();
+    transport.requestTimeoutMs = requestTimeoutMs;
+    MmsResult result = transport.Send("+4411", photo_.c_str());
+    requests = server.Requests().size();
+    return result;
+  }
   // The upload page's name of the photo, worked out as that page does.
   std::string ExpectedName() const {
     struct statx info {};
@@ -220,9 +237,12 @@ TEST_F(MmsTransportTest, FailuresEndInTheErrorText) {
   };
   const Row rows[] = {
       {"query refused", {Answer("500 Internal Server Error", "FILE: no.jpg")}, "Error, server returned 500"},
-      {"query answered otherwise", {Answer("200 OK", "quota exceeded")}, "quota exceeded"},
+      // What a server says otherwise is its own text: it is never shown as the program's.
+      {"query answered otherwise", {Answer("200 OK", std::string(300, 'A'))}, "Error, server returned no image address"},
       {"upload refused", {Answer("200 OK", "AUTH:t"), Answer("403 Forbidden", "")}, "Error, server returned 403"},
-      {"upload answered otherwise", {Answer("200 OK", "AUTH:t"), Answer("200 OK", "bad auth")}, "bad auth"},
+      {"upload answered otherwise",
+       {Answer("200 OK", "AUTH:t"), Answer("200 OK", "bad auth")},
+       "Error, server returned no image address"},
       {"messaging refused",
        {Answer("200 OK", "FILE:a.jpg"), Answer("401 Unauthorized", "<TwilioResponse><RestException><Code>20003</Code>"
                                                                   "</RestException></TwilioResponse>")},
@@ -230,17 +250,11 @@ TEST_F(MmsTransportTest, FailuresEndInTheErrorText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    LoopbackHttpServer server;
-    base_ = BaseOf(server);
-    settings_.uploadBaseUrl = (base_ + "/Twilio").c_str();
-    settings_.twilioBaseUrl = (base_ + "/2010-04-01/Accounts").c_str();
-    for (const auto& reply : row.replies) server.Script(reply);
-    server.SetDefaultReply(Answer("500 Internal Server Error", "unexpected"));
-    MmsTransport transport = Transport();
-    MmsResult result = transport.Send("+4411", photo_.c_str());
+    size_t requests = 0;
+    MmsResult result = SendWithReplies(row.replies, requests);
     EXPECT_STREQ(result.message, row.message.c_str());
     EXPECT_STREQ(result.picture, "mms_error.jpg");
-    EXPECT_EQ(server.Requests().size(), row.replies.size()) << "nothing is sent after a failure";
+    EXPECT_EQ(requests, row.replies.size()) << "nothing is sent after a failure";
   }
 }
 
@@ -254,6 +268,47 @@ TEST_F(MmsTransportTest, UploadStopsAtItsTimeOut) {
   MmsResult result = transport.Send("+4411", photo_.c_str());
   EXPECT_STREQ(result.message, "Upload timeout");
   EXPECT_EQ(server_.Requests().size(), 1u) << "the cancelled upload never completes";
+}
+
+// Each service trickles its reply a byte a second (a 42-byte body takes over a minute): every
+// call ends at its deadline with the program's own text, and the next step is never taken.
+TEST_F(MmsTransportTest, AServiceThatTricklesItsReplyIsLeftAtTheDeadline) {
+  auto trickled = [](LoopbackHttpServer::Reply reply) {
+    reply.trickleMs = 1000;
+    return reply;
+  };
+  const std::string body(42, 'A');
+  struct Row {
+    const char* name;
+    std::vector<LoopbackHttpServer::Reply> replies;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"the upload page's query", {trickled(Answer("200 OK", body))}, "Exception uploading file, error code=12002"},
+      {"the upload", {Answer("200 OK", "AUTH:t"), trickled(Answer("200 OK", body))}, "Upload timeout"},
+      {"the messaging service",
+       {Answer("200 OK", "FILE:a.jpg"), trickled(Answer("201 Created", body))},
+       "Exception uploading file, error code=12002"},
+  };
+  settings_.uploadTimeoutSeconds = 2;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    size_t requests = 0;
+    const auto start = std::chrono::steady_clock::now();
+    MmsResult result = SendWithReplies(row.replies, requests, 2000);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_STREQ(result.message, row.message);
+    EXPECT_LT(seconds, 30) << "held until the reply was whole";
+    EXPECT_EQ(requests, row.replies.size()) << "nothing is sent after a failure";
+  }
+
+  // The shortener keeps the long address.
+  LoopbackHttpServer server;
+  const std::string base = server.url("/s");
+  server.Script(trickled(Answer("200 OK", base + "/short-address-trickled-a-byte-a-second")));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_STREQ(ShortenUrl(base.c_str(), "http://long/3", 2000), "http://long/3");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30);
 }
 
 TEST_F(MmsTransportTest, ChecksBeforeAnyRequestAndOffline) {

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 
 #include "platform/mfc/dialogscript.h"
 #include "platform/polyimage/polyimage.h"
@@ -53,6 +55,38 @@ class ResendEmailDlgTest : public ::testing::Test {
     return rows;
   }
 
+  // A mail server that wants the login the dialogs are given.
+  static SmtpTestServerOptions Login() {
+    SmtpTestServerOptions options;
+    options.user = "booth";
+    options.password = "pw";
+    return options;
+  }
+  void SendThrough(CResendEmailDlg& dialog, const SmtpTestServer& server) const {
+    dialog.m_settings.server.logPath = log_.c_str();
+    dialog.m_settings.server.host = "127.0.0.1";
+    dialog.m_settings.server.port = server.port();
+    dialog.m_settings.server.user = "booth";
+    dialog.m_settings.server.password = ScramblePassword("pw");
+    dialog.m_settings.server.text = "Your photo";
+  }
+  // The progress window runs until its button reads "Close"; its lines and that text are kept.
+  static void PushProgressUntilClosed(std::vector<CString>& lines, CString& buttonText) {
+    auto progress = std::make_shared<CResendingEmailsDlg*>(nullptr);
+    PushDialogScript(DialogScript(IDD_RESENDING_EMAILS)
+                         .Call([progress](CDialog* d) { *progress = static_cast<CResendingEmailsDlg*>(d); })
+                         .RunUntil([progress] {
+                           CString text;
+                           (*progress)->GetDlgItemText(IDCANCEL, text);
+                           return text == CString("Close");
+                         })
+                         .Call([&lines, &buttonText, progress](CDialog* d) {
+                           lines = (*progress)->Lines();
+                           d->GetDlgItemText(IDCANCEL, buttonText);
+                         })
+                         .Press(IDCANCEL));
+  }
+
   std::string dir_, log_, photo_;
 };
 
@@ -84,34 +118,14 @@ TEST_F(ResendEmailDlgTest, SelectionButtonsAndSendWithNothingSelected) {
 }
 
 TEST_F(ResendEmailDlgTest, SendingTodaysReloadsTheListWithoutIt) {
-  SmtpTestServerOptions options;
-  options.user = "booth";
-  options.password = "pw";
-  SmtpTestServer server(options);
+  SmtpTestServer server(Login());
   ASSERT_TRUE(server.ok());
-  CResendingEmailsDlg* progress = nullptr;
   std::vector<CString> lines;
   CString buttonText;
   PushDialogScript(DialogScript(IDD_RESEND_EMAIL).Press(IDC_RE_SELECT_TODAY).Press(IDOK).Press(IDCANCEL));
-  PushDialogScript(DialogScript(IDD_RESENDING_EMAILS)
-                       .Call([&](CDialog* d) { progress = static_cast<CResendingEmailsDlg*>(d); })
-                       .RunUntil([&] {
-                         CString text;
-                         progress->GetDlgItemText(IDCANCEL, text);
-                         return text == CString("Close");
-                       })
-                       .Call([&](CDialog* d) {
-                         lines = progress->Lines();
-                         d->GetDlgItemText(IDCANCEL, buttonText);
-                       })
-                       .Press(IDCANCEL));
+  PushProgressUntilClosed(lines, buttonText);
   CResendEmailDlg dialog;
-  dialog.m_settings.server.logPath = log_.c_str();
-  dialog.m_settings.server.host = "127.0.0.1";
-  dialog.m_settings.server.port = server.port();
-  dialog.m_settings.server.user = "booth";
-  dialog.m_settings.server.password = ScramblePassword("pw");
-  dialog.m_settings.server.text = "Your photo";
+  SendThrough(dialog, server);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(buttonText, CString("Close"));
   ASSERT_FALSE(lines.empty());
@@ -119,6 +133,49 @@ TEST_F(ResendEmailDlgTest, SendingTodaysReloadsTheListWithoutIt) {
   EXPECT_EQ(server.count(), 1);
   ASSERT_EQ(dialog.Rows().size(), 1u);
   EXPECT_STREQ(dialog.Rows()[0].address, "old@example.com");
+}
+
+TEST_F(ResendEmailDlgTest, SelectAllResendsEveryUnsentEmailOnce) {
+  // Twelve unsent e-mails, some logged twice, among others that were sent later.
+  {
+    std::ofstream log(log_);
+    for (int i = 0; i < 20; ++i) {
+      log << "20240301,1200" << (10 + i) << ",guest" << i << "@example.com,0," << photo_ << "\n";
+      if (i % 3 == 0) log << "20240301,1300" << (10 + i) << ",guest" << i << "@example.com,0," << photo_ << "\n";
+    }
+    for (int i = 12; i < 20; ++i) log << "20240301,1400" << (10 + i) << ",guest" << i << "@example.com,1," << photo_ << "\n";
+  }
+  SmtpTestServer server(Login());
+  ASSERT_TRUE(server.ok());
+  std::vector<int> all;
+  std::vector<CString> lines;
+  CString buttonText;
+  PushDialogScript(DialogScript(IDD_RESEND_EMAIL)
+                       .Press(IDC_RE_SELECT_ALL)
+                       .Call([&](CDialog* d) { all = Selected(d); })
+                       .Press(IDOK)
+                       .Press(IDCANCEL));
+  PushProgressUntilClosed(lines, buttonText);
+  CResendEmailDlg dialog;
+  SendThrough(dialog, server);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+
+  std::vector<int> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back(i);
+  EXPECT_EQ(all, rows) << "every listed e-mail is selected";
+  ASSERT_FALSE(lines.empty());
+  EXPECT_STREQ(lines.back(), "***** SUCCESS: All 12 emails sent *****");
+  ASSERT_EQ(server.count(), 12);
+  std::multiset<std::string> recipients, expected;
+  for (int n = 1; n <= server.count(); ++n) {
+    const std::string summary = server.summary(n);
+    const size_t at = summary.find("envelope-to: ");
+    ASSERT_NE(at, std::string::npos);
+    recipients.insert(summary.substr(at + 13, summary.find('\n', at) - at - 13));
+  }
+  for (int i = 0; i < 12; ++i) expected.insert("guest" + std::to_string(i) + "@example.com");
+  EXPECT_EQ(recipients, expected) << "each unsent e-mail is sent once, no sent one again";
+  EXPECT_TRUE(dialog.Rows().empty()) << "the reloaded list has nothing left to send";
 }
 
 TEST_F(ResendEmailDlgTest, ProgressStopsAtAMissingSetting) {

@@ -99,21 +99,23 @@ TEST_F(JpegSurfaceTest, GreyPicturesDecodeAndOtherFilesAreRefused) {
   }
 }
 
-// libjpeg-turbo's own decode of every row, blue-green-red, as the live picture had it.
-std::vector<BYTE> FullDecodeBgr(const jpegtest::Bytes& jpeg, int& width, int& height) {
+// libjpeg-turbo's own decode of every row at 1/denominator, 32-bit.
+std::vector<DWORD> FullDecode(const jpegtest::Bytes& jpeg, int denominator, int& width, int& height) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = unsigned(denominator);
+  cinfo.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&cinfo);
   width = int(cinfo.output_width);
   height = int(cinfo.output_height);
-  std::vector<BYTE> out(size_t(width) * 3 * height);
+  std::vector<DWORD> out(size_t(width) * height);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &out[size_t(cinfo.output_scanline) * width * 3];
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(&out[size_t(cinfo.output_scanline) * width]);
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -121,80 +123,122 @@ std::vector<BYTE> FullDecodeBgr(const jpegtest::Bytes& jpeg, int& width, int& he
   return out;
 }
 
-TEST_F(JpegSurfaceTest, PickedRowsOfAMemoryJpegAreExactlyThoseOfAFullDecode) {
+// Keeps every strip it is handed, checking that they come in order and cover the pick.
+class CollectingSink : public JpegStripSink {
+ public:
+  int denominator = 1;
+  bool pick = false;  // rows first .. first + count - 1; else the whole picture
+  int first = 0, count = 0;
+  bool refuse = false;
+  int fullWidth = 0, fullHeight = 0, width = 0, height = 0, next = 0, strips = 0;
+  std::vector<DWORD> rows;
+
+  int ScaleDenominator(int w, int h) override {
+    fullWidth = w;
+    fullHeight = h;
+    return denominator;
+  }
+  bool Start(int w, int h, int& pickFirst, int& pickCount) override {
+    width = w;
+    height = h;
+    EXPECT_EQ(0, pickFirst);
+    EXPECT_EQ(h, pickCount);
+    if (pick) pickFirst = first, pickCount = count;
+    next = pickFirst;
+    rows.clear();
+    return !refuse;
+  }
+  void Rows(DWORD* pixels, int from, int n) override {
+    EXPECT_EQ(next, from) << "strips in order, none left out";
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 16);
+    rows.insert(rows.end(), pixels, pixels + size_t(n) * width);
+    next = from + n;
+    ++strips;
+  }
+};
+
+TEST_F(JpegSurfaceTest, StripsOfAMemoryJpegAreExactlyTheRowsOfAFullDecodeAtTheirScale) {
   // A live frame's size and subsampling, with detail in every row.
   jpegtest::Bytes jpeg = jpegtest::Encode(640, 480, [](int x, int y) {
     return jpegtest::Rgb{(x * 3 + y) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 7) & 0xFF};
   }, 80);
-  int fullWidth = 0, fullHeight = 0;
-  std::vector<BYTE> full = FullDecodeBgr(jpeg, fullWidth, fullHeight);
-  const size_t stride = size_t(fullWidth) * 3;
   const struct {
-    int first, count;
-  } picks[] = {{27, 426}, {0, 480}, {1, 5}, {479, 1}, {16, 16}, {300, 179}};
-  std::vector<BYTE> rows(7);  // the buffer of an earlier frame, reused
+    int denominator, first, count;
+  } picks[] = {{1, 27, 426}, {1, -1, -1}, {1, 1, 5}, {1, 479, 1}, {1, 16, 16}, {1, 300, 179},
+               {2, -1, -1},  {2, 13, 213}, {4, 7, 100}, {8, -1, -1}};
   for (const auto& pick : picks) {
-    SCOPED_TRACE(pick.first);
-    int width = 0, count = 0;
-    auto picker = [&](int w, int h, int& first, int& n) {
-      EXPECT_EQ(640, w);
-      EXPECT_EQ(480, h);
-      first = pick.first;
-      n = pick.count;
-    };
-    ASSERT_TRUE(DecodeJpegRowsBgr(jpeg.data(), jpeg.size(), 4096, picker, rows, width, count));
-    EXPECT_EQ(640, width);
-    ASSERT_EQ(pick.count, count);
-    ASSERT_EQ(stride * pick.count, rows.size());
-    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), full.begin() + stride * pick.first));
+    SCOPED_TRACE(testing::Message() << "1/" << pick.denominator << " from " << pick.first);
+    int fullWidth = 0, fullHeight = 0;
+    const std::vector<DWORD> full = FullDecode(jpeg, pick.denominator, fullWidth, fullHeight);
+    CollectingSink sink;
+    sink.denominator = pick.denominator;
+    sink.pick = pick.first >= 0;
+    sink.first = pick.first;
+    sink.count = pick.count;
+    ASSERT_TRUE(DecodeJpegStrips(jpeg.data(), jpeg.size(), 4096, sink));
+    EXPECT_EQ(640, sink.fullWidth);
+    EXPECT_EQ(480, sink.fullHeight);
+    EXPECT_EQ(fullWidth, sink.width);
+    EXPECT_EQ(fullHeight, sink.height);
+    const int first = pick.first < 0 ? 0 : pick.first, count = pick.first < 0 ? fullHeight : pick.count;
+    EXPECT_EQ(first + count, sink.next);
+    ASSERT_EQ(size_t(fullWidth) * count, sink.rows.size());
+    EXPECT_TRUE(std::equal(sink.rows.begin(), sink.rows.end(), full.begin() + size_t(fullWidth) * first));
+    EXPECT_EQ(0xFFu, sink.rows[0] >> 24) << "an opaque fourth byte";
   }
-  int width = 0, count = 0;
-  ASSERT_TRUE(DecodeJpegRowsBgr(jpeg.data(), jpeg.size(), 4096, nullptr, rows, width, count));
-  EXPECT_EQ(480, count);
-  EXPECT_EQ(full, rows);
 
   jpegtest::Bytes grey = jpegtest::Encode(16, 8, [](int, int) { return jpegtest::Rgb{100, 100, 100}; }, 95, true);
-  ASSERT_TRUE(DecodeJpegRowsBgr(grey.data(), grey.size(), 4096, nullptr, rows, width, count));
-  ASSERT_EQ(size_t(16 * 3 * 8), rows.size());
-  EXPECT_NEAR(100, rows[3 * 20], 3);
-  EXPECT_EQ(rows[3 * 20], rows[3 * 20 + 1]);
-  EXPECT_EQ(rows[3 * 20], rows[3 * 20 + 2]);
+  CollectingSink sink;
+  ASSERT_TRUE(DecodeJpegStrips(grey.data(), grey.size(), 4096, sink));
+  ASSERT_EQ(size_t(16 * 8), sink.rows.size());
+  const DWORD pixel = sink.rows[20];
+  EXPECT_NEAR(100, int(pixel & 0xFF), 3);
+  EXPECT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);
+  EXPECT_EQ(pixel & 0xFF, (pixel >> 16) & 0xFF);
+  EXPECT_EQ(0xFFu, pixel >> 24);
 }
 
 TEST_F(JpegSurfaceTest, MemoryJpegsThatDoNotDecodeOrPicksOutsideAreRefused) {
   jpegtest::Bytes jpeg = jpegtest::Encode(64, 48, [](int x, int y) { return jpegtest::Rgb{x * 4, y * 4, 0}; });
   jpegtest::Bytes truncated(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
-  auto pick = [](int first, int count) {
-    return [first, count](int, int, int& f, int& n) {
-      f = first;
-      n = count;
-    };
-  };
   const struct {
     const char* name;
     const jpegtest::Bytes* data;
-    int maxSide;
-    std::function<void(int, int, int&, int&)> picker;
+    int maxSide, denominator;
+    bool pick;
+    int first, count;
+    bool refuse;
   } rows[] = {
-      {"truncated", &truncated, 4096, nullptr},
-      {"wider than allowed", &jpeg, 63, nullptr},
-      {"starts above the picture", &jpeg, 4096, pick(-1, 5)},
-      {"no rows", &jpeg, 4096, pick(0, 0)},
-      {"ends below the picture", &jpeg, 4096, pick(40, 9)},
-      {"far below", &jpeg, 4096, pick(0x7FFFFFF0, 0x7FFFFFF0)},
+      {"truncated", &truncated, 4096, 1, false, 0, 0, false},
+      {"wider than allowed", &jpeg, 63, 1, false, 0, 0, false},
+      {"a scale libjpeg does not offer", &jpeg, 4096, 3, false, 0, 0, false},
+      {"starts above the picture", &jpeg, 4096, 1, true, -1, 5, false},
+      {"no rows", &jpeg, 4096, 1, true, 0, 0, false},
+      {"ends below the picture", &jpeg, 4096, 1, true, 40, 9, false},
+      {"ends below the picture at half size", &jpeg, 4096, 2, true, 20, 5, false},
+      {"far below", &jpeg, 4096, 1, true, 0x7FFFFFF0, 0x7FFFFFF0, false},
+      {"refused by the sink", &jpeg, 4096, 1, false, 0, 0, true},
   };
-  std::vector<BYTE> out;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    int width = -1, count = -1;
-    EXPECT_FALSE(DecodeJpegRowsBgr(row.data->data(), row.data->size(), row.maxSide, row.picker, out, width, count));
-    EXPECT_EQ(0, width);
-    EXPECT_EQ(0, count);
+    CollectingSink sink;
+    sink.denominator = row.denominator;
+    sink.pick = row.pick;
+    sink.first = row.first;
+    sink.count = row.count;
+    sink.refuse = row.refuse;
+    EXPECT_FALSE(DecodeJpegStrips(row.data->data(), row.data->size(), row.maxSide, sink));
   }
-  int width = 0, count = 0;
+  // The side limit counts at the scale decoded: the same picture at half size is taken.
+  CollectingSink half;
+  half.denominator = 2;
+  EXPECT_TRUE(DecodeJpegStrips(jpeg.data(), jpeg.size(), 63, half));
+  EXPECT_EQ(32, half.width);
+  CollectingSink sink;
   const BYTE text[] = {'h', 'i'};
-  EXPECT_FALSE(DecodeJpegRowsBgr(text, sizeof text, 4096, nullptr, out, width, count));
-  EXPECT_FALSE(DecodeJpegRowsBgr(nullptr, 10, 4096, nullptr, out, width, count));
+  EXPECT_FALSE(DecodeJpegStrips(text, sizeof text, 4096, sink));
+  EXPECT_FALSE(DecodeJpegStrips(nullptr, 10, 4096, sink));
 }
 
 }  // namespace

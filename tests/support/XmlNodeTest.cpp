@@ -233,55 +233,92 @@ TEST(XmlNodeTest, LoadFileReadsEveryChunkBoundary) {
   EXPECT_EQ(XmlDocument::LoadFile((std::string(::testing::TempDir()) + "/no-such-tavorin.xml").c_str()), nullptr);
 }
 
-TEST(XmlNodeTest, DamagedInputYieldsWhatWasReadBeforeTheErrorAndSaysSo) {
+TEST(XmlNodeTest, ADamagedDocumentIsRefusedWholeAndSaysWhy) {
   const struct {
-    const char* text;
-    bool root;
-    const char* lastChild;
+    std::string text;
     bool damaged;
   } rows[] = {
-      {"<r><a>1</a><b>2</b><c>3</oops></r>", true, "c", true},
-      {"<r><a>1</a>", true, "a", true},
-      {"", false, nullptr, true},
-      {"not xml", false, nullptr, true},
-      {"<r a=\"1\" a=\"2\"/>", false, nullptr, true},
-      {"<r><a>&undefined;</a></r>", true, "a", true},
-      {"<r>\x01</r>", true, nullptr, true},
-      {"<r><a>&#x0;</a></r>", true, "a", true},
-      {"<r/><second/>", true, nullptr, true},
+      {"<r><a>1</a><b>2</b><c>3</oops></r>", true},
+      {"<r><a>1</a>", true},  // elements left open
+      {"", true},
+      {"not xml", true},
+      {"<r a=\"1\" a=\"2\"/>", true},
+      {"<r><a>&undefined;</a></r>", true},
+      {"<r>\x01</r>", true},
+      {"<r><a>&#x0;</a></r>", true},
+      {"<r/><second/>", true},
+      {"<r>caf\xE9</r>", true},  // a Windows-1252 byte where UTF-8 was declared (by default)
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3</r>", true},  // a sequence cut short
+      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r>\xC3\xA9</r>", true},
+      {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r>x</r>", true},  // an encoding not known here
       {"<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><r>&c;&c;</r>",
-       true, nullptr, false},
-      {"<r><a>1</a><b>2</b></r>\n", true, "b", false},
+       false},
+      {"<r><a>1</a><b>2</b></r>\n", false},
   };
   TempFolder folder;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     CString error = "stale";
-    Tree tree(XmlDocument::LoadBuffer(row.text, std::strlen(row.text), nullptr, &error));
-    EXPECT_EQ(static_cast<bool>(tree), row.root);
+    Tree tree(XmlDocument::LoadBuffer(row.text.data(), row.text.size(), nullptr, &error));
+    EXPECT_EQ(static_cast<bool>(tree), !row.damaged) << "nothing of a damaged document is given out";
     EXPECT_EQ(!error.IsEmpty(), row.damaged) << error.GetString();
-    if (tree && row.lastChild) {
-      XmlNode* last = tree->m_firstChild;
-      while (last && last->m_nextSibling) last = last->m_nextSibling;
-      ASSERT_TRUE(last);
-      EXPECT_EQ(last->GetName(), row.lastChild);
-    }
     // The same bytes from a file say the same.
     error = "stale";
     Tree fromFile(XmlDocument::LoadFile(folder.File("damaged.xml", row.text).c_str(), nullptr, &error));
-    EXPECT_EQ(static_cast<bool>(fromFile), row.root);
+    EXPECT_EQ(static_cast<bool>(fromFile), !row.damaged);
     EXPECT_EQ(!error.IsEmpty(), row.damaged) << error.GetString();
   }
-  // The message names expat's reason and line; a missing file is no damage.
+  // Elements left open, then bytes that are no UTF-8: once loaded, and written back as another tree.
   CString error;
+  EXPECT_EQ(XmlDocument::LoadFile(TAVORIN_FIXTURES_DIR "/xml-unclosed-then-not-utf8.xml", nullptr, &error), nullptr);
+  EXPECT_FALSE(error.IsEmpty());
+  // The message names expat's reason and line; a missing file is no damage.
   Tree cut(XmlDocument::LoadBuffer("<r>\n<a>\n", 9, nullptr, &error));
-  EXPECT_TRUE(cut);
+  EXPECT_FALSE(cut);
   EXPECT_NE(std::string(error).find("at line 3"), std::string::npos) << error.GetString();
   error = "stale";
   const std::string missing = folder.File("present.xml", "") + "-missing";
   EXPECT_EQ(XmlDocument::LoadFile(missing.c_str(), nullptr, &error), nullptr);
   EXPECT_TRUE(error.IsEmpty());
+}
+
+// Files keep loading as the program writes them (UTF-8, the 8-bit text as its code points, the
+// euro sign as itself), and so do files that declare the Windows code page or ISO-8859-1.
+TEST(XmlNodeTest, StoredEncodingsLoadToTheSameText) {
+  const std::string eightBit = "caf\xE9 \x80 \x8A\x9F \xB0";  // é, €, Š, Ÿ, °
+  XmlNode written(nullptr, "r");
+  written.AddElement("t", eightBit.c_str());
+  written.AddAttribute("a", eightBit.c_str());
+  const std::string asWritten = "<?xml version=\"1.0\" ?>\n" + Write(written);
+  written.Destroy();
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } rows[] = {
+      {"as the program writes it", asWritten, eightBit},
+      {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"" + eightBit + "\"><t>" + eightBit + "</t></r>",
+       eightBit},
+      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"caf\xE9\"><t>caf\xE9</t></r>",
+       "caf\xE9"},
+      // Characters beyond the code page: the Windows-1252 ones take their byte, others '?'.
+      {"UTF-8 beyond the code page", "<r a=\"\xE2\x80\x99\xC8\x89\"><t>\xE2\x80\x99\xC8\x89</t></r>", "\x92?"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Tree tree = Parse(row.text);
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(tree->FindChild("t"));
+    EXPECT_EQ(tree->FindChild("t")->GetText(), CString(row.expected));
+    ASSERT_TRUE(tree->FindAttribute("a"));
+    EXPECT_EQ(tree->FindAttribute("a")->m_value, CString(row.expected));
+    // What was loaded writes back and reads again to the same tree.
+    const std::string first = Write(*tree);
+    Tree again = Parse(first);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Write(*again), first);
+  }
 }
 
 TEST(XmlNodeTest, LongSiblingListsAreBuiltInOrder) {
@@ -377,7 +414,7 @@ TEST(XmlNodeTest, BlankTextWrittenAsReferencesBesideAChildIsKept) {
       {"<r>&#xA;  &#xA;<a/></r>", "\r  \r"},
       {"<r><a/>&#32;</r>", ""},  // blanks beside a child are layout however written
       {"<r>\n  <a/>\n</r>", ""},  // the file's own layout
-      {"<r>\n  \xC8\x8D<a/></r>", "\r  \r"},  // U+020D reads as a CR
+      {"<r>\n  \xC8\x8D<a/></r>", "\r  ?"},  // U+020D, which has no 8-bit form, is no line break
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -396,6 +433,7 @@ TEST(XmlNodeTest, BlankTextWrittenAsReferencesBesideAChildIsKept) {
 TEST(XmlNodeTest, DeepNestingIsFreedWithoutExhaustingTheStack) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "<a>";
+  for (int i = 0; i < 200000; ++i) text += "</a>";
   Tree tree = Parse(text);
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->FindDescendant("b"), nullptr);

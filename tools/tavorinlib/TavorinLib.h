@@ -1,24 +1,27 @@
 // TavorinLib: the client library other programs use to remote-control a running Tavorin.
 // Every function finds the program, sends one command over the shared block and waits a
-// bounded time for its answer. Results: 0 success, else one of the codes below.
+// bounded time for its answer. Clients take turns: a call has the channel to itself from its
+// request to its last answer (a release until its photo is saved), and a call that cannot have
+// its turn within its time limit answers busy. Results: 0 success, else one of the codes below.
 #pragma once
 
 enum TavorinLibResult {
   kTavorinLibSuccess = 0,
   kTavorinLibNotRunning = 1,    // no Tavorin answered
   kTavorinLibNotConnected = 2,  // Tavorin has no camera
-  kTavorinLibBusy = 3,          // the camera is busy with a shot
+  kTavorinLibBusy = 3,          // the camera is busy with a shot, or other clients kept the channel
   kTavorinLibTimeout = 4,       // no (final) answer within the time limit
   kTavorinLibRefused = 5,       // out of range, too long, or the operation failed
   kTavorinLibNotSupported = 6,  // this Tavorin cannot do it
   kTavorinLibNotSaved = 7,      // the picture was taken but could not be saved
 };
 
-/// Releases the shutter and waits up to `timeoutSeconds` for the file; on 0 `path` holds the
-/// saved file's full path, or "" when the picture stayed on the camera's card; on 7 (the save
-/// failed) it holds the program's reason.
+/// Releases the shutter and waits up to `timeoutSeconds` (for its turn and the file); on 0
+/// `path` holds the saved file's full path, or "" when the picture stayed on the camera's card;
+/// on 7 (the save failed) it holds the program's reason.
 int TavorinLibReleaseShutter(int timeoutSeconds, char* path, int pathSize);
-/// Moves the zoom to a position (0 = wide angle); 5 beyond the lens's maximum.
+/// Moves the zoom to a position (0 = wide angle); 5 beyond the lens's maximum. The settings
+/// answer 5 as well for a value the camera does not take in its present mode.
 int TavorinLibSetZoom(int position);
 /// The index commands choose an entry of the program's list; 5 for an index outside it.
 int TavorinLibSetIso(int index);

@@ -121,7 +121,18 @@ void PrintReleaseError(int status, const char* reason) {
   }
 }
 
+#ifndef TAVORIN_VERSION
+#define TAVORIN_VERSION "0"
+#endif
+
 int main(int argc, char** argv) {
+  // Asked for the version, the client does nothing else.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      Out("tavorin-test " TAVORIN_VERSION);
+      return 0;
+    }
+  }
   bool webcam = false, finalRelease = true;
   int shots = 10, interval = 30;
   for (int i = 1; i < argc; ++i) {

@@ -2,6 +2,7 @@
 #include "platform/canon/gphoto/libgphoto2_p.h"
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
+#include "platform/canon/gphoto/settings.h"
 #include "platform/canon/gphoto/transfer.h"
 #include "platform/canon/prsdk_answers.h"
 #include "platform/win32/trace.h"
@@ -102,6 +104,7 @@ bool ProbeNamedPort(const std::string& port, const std::string& driver, Device& 
     ReportOpenFailure(port, result, *h.lastError);
     return false;
   }
+  ReportOpened(port);
   std::string model = StatusText(h, "cameramodel");
   std::string shown = model.empty() ? driver : model;
   device = {port, driver, shown};
@@ -203,18 +206,40 @@ void TellOnce(const std::string& key, const std::string& text) {
 }
 
 void ReportOpenFailure(const std::string& port, int result, const std::string& detail) {
+  Registry& r = Reg();
   // A network camera refuses a second computer at its start (libgphoto2 gives no cause then).
   bool network = port.rfind("ptpip:", 0) == 0;
   if (result == GP_ERROR_IO_USB_CLAIM || (network && result == GP_ERROR)) {
-    TellOnce("held " + port, HeldByAnotherProcessText(port));
+    auto now = r.clock();
+    bool stays;
+    {
+      std::lock_guard<std::mutex> guard(r.lock);
+      Held& held = r.held.try_emplace(port, Held{now, now}).first->second;
+      held.seen = now;
+      stays = now - held.since >= kHeldPatience;
+    }
+    if (stays) TellOnce("held " + port, HeldByAnotherProcessText(port));
+    else TRACE("tavgp - the camera on %s is held by another process for now\n", port.c_str());
     return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.held.erase(port);
   }
   TRACE("tavgp - cannot open the camera on %s: %s (%d) %s\n", port.c_str(), gp_result_as_string(result), result,
         detail.c_str());
 }
 
+void ReportOpened(const std::string& port) {
+  Registry& r = Reg();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.held.erase(port);
+  r.reported.erase("held " + port);
+}
+
 prResponse PR_StartSDK() {
   NoteWindowThread();
+  RecoverDriverSettings();
   // A camera on the network that goes away must fail the write, not end the program.
   struct sigaction current {};
   if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
@@ -230,9 +255,15 @@ prResponse PR_GetDeviceList(prUInt32* bufferSize, prDeviceList* list) {
     // The size query and the copy come in pairs: the copy uses the list of the query.
     bool fresh = !list || *bufferSize < prDeviceListSize(0);
     if (fresh) {
+      auto started = r.clock();
       devices = Enumerate();
       std::lock_guard<std::mutex> guard(r.lock);
       r.devices = devices;
+      // A held camera that is no longer there is not waited for.
+      std::erase_if(r.held, [&](const auto& held) {
+        return held.second.seen < started &&
+               std::none_of(devices.begin(), devices.end(), [&](const Device& d) { return d.port == held.first; });
+      });
     } else {
       std::lock_guard<std::mutex> guard(r.lock);
       devices = r.devices;
@@ -330,6 +361,7 @@ prResponse PR_ConnectCamera(prHCamera camera) {
       ReportOpenFailure(s->port, result, *h.lastError);
       return FromGp(result);
     }
+    ReportOpened(s->port);
   }
   // A camera found without opening it (on USB) is known for what it is only now.
   std::string told = NotControlledText(StatusText(h, "manufacturer"), StatusText(h, "cameramodel"), SpeaksEosProtocol(h));
@@ -385,6 +417,7 @@ void Disconnect(const std::shared_ptr<Session>& s) {
     s->connected = false;
     s->releaseControl = false;
     s->items.clear();
+    s->descriptions.clear();
     s->buttonShots.clear();
     s->outbox.clear();
   }
@@ -443,6 +476,12 @@ prResponse PR_GetDeviceInfo(prHCamera camera, prUInt32* bufferSize, prVoid* buff
 }  // namespace tavgp
 
 namespace tavcam {
+
+bool CameraHeldElsewhere() {
+  tavgp::Registry& r = tavgp::Reg();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return !r.held.empty();
+}
 
 bool TakeCameraNotice(std::string& text) {
   tavgp::Registry& r = tavgp::Reg();

@@ -68,14 +68,25 @@ prResponse Find(prHCamera camera, WORD code, Setting& setting) {
   return prOK;
 }
 
-// Reads the property's widget (io held).
+// Values that follow the lens or the battery, which the camera announces by no event: read
+// each time.
+bool KeptUntilChanged(WORD code) {
+  return code != 0xD002 && code != 0xD003 && (code < 0xD037 || code > 0xD03D) && code != 0xD043;
+}
+
+// Reads the property's widget from the camera (io held) and keeps its description.
 prResponse Read(Session& s, WORD code, WidgetView& view) {
   CameraWidget* widget = nullptr;
   int result = gp_camera_get_single_config(s.handle.camera, WidgetName(code).c_str(), &widget, s.handle.context);
   if (result < GP_OK) return result == GP_ERROR_BAD_PARAMETERS ? prPROPERTY_NOT_FOUND : FromGp(result);
   bool ok = ReadWidget(widget, view);
   gp_widget_free(widget);
-  return ok ? prOK : prPROPERTY_NOT_FOUND;
+  if (!ok) return prPROPERTY_NOT_FOUND;
+  // Under io, as every event the camera sends: a change the camera announces after this read
+  // is forgotten after it is kept, never before.
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (KeptUntilChanged(code)) s.descriptions[code] = view;
+  return prOK;
 }
 
 // The release data kind (what a release sends to the computer, what stays on the card) is the
@@ -112,6 +123,16 @@ DWORD ResponseIn(const std::string& text) {
 // the camera or the camera does not answer in time.
 prResponse FindAndRead(prHCamera camera, prUInt16 code, Setting& setting, WidgetView& view) {
   if (prResponse r = Find(camera, code, setting)) return r;
+  {
+    // What the camera described and has not said it changed is not asked again: the bus stays
+    // free, and the window gets its answer while the camera is busy.
+    std::lock_guard<std::mutex> guard(setting.session->lock);
+    auto kept = setting.session->descriptions.find(code);
+    if (kept != setting.session->descriptions.end()) {
+      view = kept->second;
+      return prOK;
+    }
+  }
   auto out = std::make_shared<WidgetView>();
   prResponse result = WindowCall(setting.session, [code, out](Session& s) { return Read(s, code, *out); });
   if (result == prOK) view = *out;
@@ -120,6 +141,12 @@ prResponse FindAndRead(prHCamera camera, prUInt16 code, Setting& setting, Widget
 
 // Sends a value to the camera (io held); the camera's answer decides.
 prResponse SendValue(Session& s, WORD code, const std::string& text) {
+  {
+    // A set may change other settings with it, unannounced (the apertures on offer follow the
+    // zoom): every description is asked of the camera again.
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.descriptions.clear();
+  }
   CameraWidget* widget = nullptr;
   std::string name = WidgetName(code);
   int result = gp_camera_get_single_config(s.handle.camera, name.c_str(), &widget, s.handle.context);
@@ -146,6 +173,32 @@ prResponse SendValue(Session& s, WORD code, const std::string& text) {
 }
 
 }  // namespace
+
+void ForgetChanged(Session& s, WORD event, DWORD parameter) {
+  // What a PowerShot's shooting mode decides: which exposure settings it takes, and their lists.
+  static const WORD governed[] = {0xD00C, 0xD01E, 0xD01D, 0xD01C, 0xD01F, 0xD020, 0xD00A,
+                                  0xD042, 0xD010, 0xD013, 0xD011, 0xD012, 0xD040, 0xD00E};
+  constexpr WORD kShootingMode = 0xD00C, kZoom = 0xD02A, kAperture = 0xD01D;
+  bool mode = false;
+  switch (event) {
+    case prPTP_EVENT_DEVICE_PROP_CHANGED:
+      s.descriptions.erase(WORD(parameter));
+      mode = parameter == kShootingMode;  // the mode dial
+      // The apertures on offer narrow as the lens zooms in.
+      if (parameter == kZoom) s.descriptions.erase(kAperture);
+      break;
+    case prPTP_EVENT_CHANGE_BATTERY_STATUS:  // 0xC00C: the camera took another mode
+      mode = true;
+      break;
+    case prPTP_EVENT_CHANGED_BY_CAM_UI:
+      s.descriptions.clear();
+      break;
+    default:
+      break;
+  }
+  if (mode)
+    for (WORD code : governed) s.descriptions.erase(code);
+}
 
 prResponse PR_GetDevicePropDesc(prHCamera camera, prUInt16 code, prUInt32* bufferSize, prVoid* buffer) {
   if (!bufferSize) return prINVALID_PARAMETER;

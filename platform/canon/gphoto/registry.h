@@ -32,6 +32,11 @@ struct Foreign {
   std::chrono::steady_clock::time_point when;
 };
 
+/// A camera found held by another program: since when, and when last found so.
+struct Held {
+  std::chrono::steady_clock::time_point since, seen;
+};
+
 struct Registry {
   std::mutex lock;  // the maps below; never held during a camera call
   std::map<prHCamera, std::shared_ptr<Session>> sessions;
@@ -41,7 +46,9 @@ struct Registry {
   std::map<std::string, Foreign> foreign;  // by port
   std::set<std::string> reported;          // what the user was told, once a run (kind and port)
   std::deque<std::string> notices;         // told, for the window to show
+  std::map<std::string, Held> held;        // by port, while its opening fails as held
   std::mutex listing;                    // one enumeration at a time
+  std::chrono::steady_clock::time_point (*clock)() = std::chrono::steady_clock::now;  // tests move it
 };
 
 Registry& Reg();
@@ -53,8 +60,16 @@ std::string NormalizePort(const std::string& port);
 /// The text shown when another process holds the camera (libgphoto2 -53).
 std::string HeldByAnotherProcessText(const std::string& port);
 
-/// Reports why a camera could not be opened (the held-by text once per port, else a trace).
+/// How long a camera is found held before the user is told: one that is only coming back
+/// after a replug (the desktop looks at it first, the network camera still ends the last
+/// session) is free again sooner.
+constexpr auto kHeldPatience = std::chrono::seconds(5);
+
+/// Reports why a camera could not be opened: the held-by text once per port when it stays
+/// held (kHeldPatience), else a trace.
 void ReportOpenFailure(const std::string& port, int result, const std::string& detail);
+/// The camera on the port was opened: it is not held, and a later hold is told again.
+void ReportOpened(const std::string& port);
 
 /// The text told of a camera the program does not remote-control; empty for one it does.
 /// `eosProtocol`: the camera speaks the protocol of the newer Canon models.

@@ -8,6 +8,7 @@
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
+#include "platform/canon/gphoto/settings.h"
 #include "platform/canon/gphoto/transfer.h"
 #include "platform/canon/prsdk_answers.h"
 #include "platform/win32/trace.h"
@@ -85,6 +86,7 @@ prResponse Capture(Session& s, bool keepOnCamera, Photo& photo) {
   WatchCaptureSteps();
   int result = gp_camera_capture(h.camera, GP_CAPTURE_IMAGE, &path, h.context);
   auto captured = std::chrono::steady_clock::now();
+  KeepUsersDriverSettings();  // the capture may have saved libgphoto2's settings
   std::string folder(path.folder, strnlen(path.folder, sizeof path.folder));
   std::string name(path.name, strnlen(path.name, sizeof path.name));
   if (result >= GP_OK && keepOnCamera && !OnCard(folder)) {

@@ -70,7 +70,11 @@ int OpenCamera(const std::string& port, const std::string& model, Handle& h) {
     CloseCamera(h);
     return found < GP_OK ? found : result;
   }
+  // Read by libgphoto2 here only: every description is asked of the camera when the program
+  // reads it, so read-only and the allowed values follow the camera's mode at once.
+  SetDriverSetting("cachetime", "0");
   result = gp_camera_init(h.camera, h.context);
+  PutBackDriverSetting("cachetime");
   if (result < GP_OK) CloseCamera(h);
   return result;
 }
@@ -155,6 +159,7 @@ void LearnProperties(Session& s) {
   if (list) gp_list_free(list);
   std::lock_guard<std::mutex> guard(s.lock);
   s.shapes = shapes;
+  std::erase_if(s.descriptions, [&](const auto& kept) { return !shapes.count(kept.first); });
 }
 
 void LearnCamera(Session& s) {

@@ -95,6 +95,8 @@ struct Session {
   std::deque<Photo> buttonShots;  // photos the camera took on its own
   WORD releaseDataKind = 2;        // kept here, not on the camera (see kReleaseDataKind)
   std::map<WORD, PropertyShape> shapes;
+  // Descriptions as the camera last gave them, until it says they changed (see ForgetChanged).
+  std::map<WORD, WidgetView> descriptions;
   CameraIdentity identity;
   std::vector<WORD> operations;
   std::thread eventThread;
@@ -124,6 +126,10 @@ void DeliverEvents(Session& s);
 void LearnCamera(Session& s);
 /// Reads which properties the camera lists now (io held).
 void LearnProperties(Session& s);
+
+/// The camera said something changed (an SDK event and its parameter): the descriptions it
+/// may have changed are asked of the camera again at their next read (lock held).
+void ForgetChanged(Session& s, WORD event, DWORD parameter);
 
 void StartEventThread(Session& s);
 /// Stops the event and viewfinder threads and joins them (no lock held).

@@ -1,17 +1,20 @@
-// libgphoto2's own settings (its file in ~/.gphoto) decide where a PowerShot's photo goes and
-// how long a property's description is trusted. While the program holds a camera it sets the
-// ones it needs itself; the user's values are put back when the last camera is closed.
+// libgphoto2 reads two of its settings from the program: "cachetime" when it opens a camera
+// (every description is then asked of the camera when the program reads it, never an older
+// copy of libgphoto2's), and "capturetarget" at every capture, including the ones it makes
+// itself when the camera's own button is pressed, so that value stays while a camera is
+// open. libgphoto2 saves all its settings to the user's file whenever it sets one: the file
+// is put back right after every call that may have saved it.
 #include "platform/canon/gphoto/settings.h"
 
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <set>
+
+#include "platform/canon/gphoto/settingsfile.h"
+#include "platform/win32/trace.h"
 
 namespace tavgp {
 
@@ -21,9 +24,10 @@ constexpr const char* kDriver = "ptp2";
 
 struct State {
   std::mutex lock;
-  // As first found in this process (absent: nullopt); kept, as libgphoto2 keeps ours in memory.
-  std::map<std::string, std::optional<std::string>> userValues;
+  UserSettingsFile file{"", ""};
+  bool recovered = false;
   int openCameras = 0;
+  std::set<std::string> changed;  // set in libgphoto2's memory by the program
 };
 
 // Outlives statics: a camera that went away may still be closed on its own thread at exit.
@@ -38,59 +42,69 @@ std::optional<std::string> Current(const std::string& key) {
   return std::string(value, strnlen(value, sizeof value));
 }
 
-// libgphoto2 can only add a key, never drop one: a key the user did not have is removed from
-// its file again by hand, so that its default applies to the user's other programs.
-void DropFromFile(const std::string& key) {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return;
-  std::string path = std::string(home) + "/.gphoto/settings";
-  std::ifstream in(path);
-  if (!in) return;
-  std::ostringstream kept;
-  std::string line, prefix = std::string(kDriver) + "=" + key + "=";
-  bool dropped = false;
-  while (std::getline(in, line)) {
-    if (line.rfind(prefix, 0) == 0) dropped = true;
-    else kept << line << '\n';
-  }
-  in.close();
-  if (!dropped) return;
-  std::ofstream out(path, std::ios::trunc);
-  out << kept.str();
-}
-
-void Set(const std::string& key, const std::string& value) {
-  if (!St().userValues.count(key)) St().userValues[key] = Current(key);
+void SetInMemory(const std::string& key, const std::string& value) {
   if (Current(key) != value)
     gp_setting_set(const_cast<char*>(kDriver), const_cast<char*>(key.c_str()), const_cast<char*>(value.c_str()));
 }
 
+void RecoverOnce(State& st) {
+  if (st.recovered || st.openCameras > 0) return;
+  st.recovered = true;
+  UserSettingsFile::ForThisUser().RecoverDeadRun();
+}
+
+// The user's value again where the user has one; libgphoto2 cannot drop a setting it holds,
+// so one the user does not have keeps the program's value in memory, never in the file.
+void PutBack(State& st, const std::string& key) {
+  if (std::optional<std::string> users = st.file.UsersValue(kDriver, key)) SetInMemory(key, *users);
+}
+
 }  // namespace
 
-void SetDriverSetting(const std::string& key, const std::string& value) {
+void RecoverDriverSettings() {
   std::lock_guard<std::mutex> guard(St().lock);
-  Set(key, value);
+  RecoverOnce(St());
+}
+
+void SetDriverSetting(const std::string& key, const std::string& value) {
+  State& st = St();
+  std::lock_guard<std::mutex> guard(st.lock);
+  if (!st.file.Taken()) TRACE("tavgp - libgphoto2's settings file is not kept: %s is set without it\n", key.c_str());
+  SetInMemory(key, value);
+  st.changed.insert(key);
+  st.file.PutBack();
+}
+
+void PutBackDriverSetting(const std::string& key) {
+  State& st = St();
+  std::lock_guard<std::mutex> guard(st.lock);
+  PutBack(st, key);
+  st.file.PutBack();
+}
+
+void KeepUsersDriverSettings() {
+  State& st = St();
+  std::lock_guard<std::mutex> guard(st.lock);
+  st.file.PutBack();
 }
 
 void CameraOpening() {
-  std::lock_guard<std::mutex> guard(St().lock);
-  ++St().openCameras;
-  // Read at the camera's start: every description is asked of the camera when it is needed,
-  // so read-only and the allowed values follow its shooting mode at once.
-  Set("cachetime", "0");
+  State& st = St();
+  std::lock_guard<std::mutex> guard(st.lock);
+  RecoverOnce(st);
+  if (st.openCameras++ > 0) return;
+  // Taken afresh for each time a camera is held: the user may change the file in between.
+  st.file = UserSettingsFile::ForThisUser();
+  if (!st.file.Take()) TRACE("tavgp - libgphoto2's settings file cannot be kept\n");
 }
 
 void CameraClosed() {
-  std::lock_guard<std::mutex> guard(St().lock);
-  if (St().openCameras > 0 && --St().openCameras > 0) return;
-  for (auto& [key, value] : St().userValues) {
-    if (value) {
-      if (Current(key) != *value)
-        gp_setting_set(const_cast<char*>(kDriver), const_cast<char*>(key.c_str()), const_cast<char*>(value->c_str()));
-    } else {
-      DropFromFile(key);
-    }
-  }
+  State& st = St();
+  std::lock_guard<std::mutex> guard(st.lock);
+  if (st.openCameras > 0 && --st.openCameras > 0) return;
+  for (const std::string& key : st.changed) PutBack(st, key);
+  st.changed.clear();
+  st.file.Release();
 }
 
 }  // namespace tavgp

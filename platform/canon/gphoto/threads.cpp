@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/canon/gphoto/registry.h"
+#include "platform/canon/gphoto/settings.h"
 #include "platform/canon/gphoto/transfer.h"
 #include "platform/win32/trace.h"
 
@@ -15,31 +16,37 @@ namespace tavgp {
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// While nothing is under way the camera is asked for its events five times a second: a USB
+// transaction each time, for as long as the program runs. One that had an event is asked again
+// at once, as more often follow (a mode brings its settings' changes).
+constexpr auto kIdlePollInterval = std::chrono::milliseconds(200);
 // Only a few button shots wait for the release that fetches them.
 constexpr size_t kMaxButtonShots = 4;
 
 void FreeEventData(CameraEventType, void* data) { std::free(data); }
 
-// One look at the camera's events (no lock held on entry).
-void Poll(Session& s, int& failures) {
+// One look at the camera's events (no lock held on entry); true when the camera had one.
+bool Poll(Session& s, int& failures) {
   std::unique_lock<std::timed_mutex> io(s.io, std::try_to_lock);
-  if (!io.owns_lock() || !s.handle.camera) return;  // a call is under way: look again later
+  if (!io.owns_lock() || !s.handle.camera) return false;  // a call is under way: look again later
   CameraEventType type = GP_EVENT_TIMEOUT;
   void* data = nullptr;
   int result = gp_camera_wait_for_event(s.handle.camera, 0, &type, &data, s.handle.context);
   if (result < GP_OK) {
     FreeEventData(type, data);
-    if (result == GP_ERROR_CAMERA_BUSY) return;
+    if (result == GP_ERROR_CAMERA_BUSY) return false;
     // A camera that fails twice in a row is gone (unplugged, switched off, off the network).
     if (++failures >= 2) {
       std::lock_guard<std::mutex> guard(s.lock);
       MarkGone(s);
     }
-    return;
+    return false;
   }
   failures = 0;
   CameraAnswered(s);
+  if (type == GP_EVENT_TIMEOUT) return false;
+  // A photo the camera's button took went through libgphoto2's capture, which may save its settings.
+  KeepUsersDriverSettings();
   if (type == GP_EVENT_UNKNOWN && data) {
     WORD code = 0;
     DWORD parameter = 0;
@@ -48,6 +55,7 @@ void Poll(Session& s, int& failures) {
       // The mode and the remote mode change which settings the camera lists.
       if (code == prPTP_EVENT_CHANGE_BATTERY_STATUS || code == prPTP_EVENT_CHANGED_BY_CAM_UI) LearnProperties(s);
       std::lock_guard<std::mutex> guard(s.lock);
+      ForgetChanged(s, code, parameter);
       QueueEvent(s, code, parameter);
     }
   } else if (type == GP_EVENT_FILE_ADDED && data) {
@@ -68,7 +76,7 @@ void Poll(Session& s, int& failures) {
       std::lock_guard<std::mutex> guard(s.lock);
       QueueEvent(s, prPTP_EVENT_CAMERA_RELEASE_ON);
       FreeEventData(type, data);
-      return;
+      return true;
     }
     int got = Download(s.handle, folder, name, photo, keepOnCamera);
     io.unlock();
@@ -83,6 +91,7 @@ void Poll(Session& s, int& failures) {
     }
   }
   FreeEventData(type, data);
+  return true;
 }
 
 void EventLoop(std::shared_ptr<Session> keep) {
@@ -94,13 +103,14 @@ void EventLoop(std::shared_ptr<Session> keep) {
     DeliverEvents(s);
     lock.lock();
     if (s.stopEvents) break;
+    bool more = false;
     if (s.connected && !s.gone) {
       lock.unlock();
-      Poll(s, failures);
+      more = Poll(s, failures);
       lock.lock();
     }
-    if (!s.outbox.empty()) continue;
-    s.wake.wait_for(lock, kPollInterval, [&] { return s.stopEvents || !s.outbox.empty(); });
+    if (more || !s.outbox.empty()) continue;
+    s.wake.wait_for(lock, kIdlePollInterval, [&] { return s.stopEvents || !s.outbox.empty(); });
   }
 }
 

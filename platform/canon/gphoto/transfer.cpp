@@ -52,6 +52,7 @@ int Download(Handle& h, const std::string& folder, const std::string& name, Phot
   int result = gp_file_new(&file);
   if (result < GP_OK) return result;
   result = gp_camera_file_get(h.camera, folder.c_str(), name.c_str(), GP_FILE_TYPE_NORMAL, file, h.context);
+  KeepUsersDriverSettings();  // libgphoto2 saves its settings at its first download of a run
   const char* data = nullptr;
   unsigned long size = 0;
   if (result >= GP_OK) result = gp_file_get_data_and_size(file, &data, &size);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "canvas.h"
@@ -151,5 +153,48 @@ TEST(GdiBlitTest, WholeNumberEnlargementsRepeatEachPixel) {
         const COLORREF expected = inside ? dib.colour(dx * 3 / row.width, dy * 2 / row.height) : RGB(255, 255, 255);
         ASSERT_EQ(c.at(px, py), expected) << px << "," << py;
       }
+  }
+}
+
+// Stretched copies that neither clip nor mirror are drawn by the layer itself; the same copies
+// through a clip region that covers the whole surface take the painter's way. Both show the
+// same picture: without smoothing pixel for pixel, with halftone within a step of rounding.
+TEST(GdiBlitTest, PlainStretchedCopiesDrawWhatThePainterDraws) {
+  const int width = 37, height = 23;
+  std::vector<unsigned char> bits(size_t(width) * height * 4);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<unsigned char>((i * 37 + i / 149 * 11) & 0xFF);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  struct Row {
+    const char* what;
+    int mode, x, y, width, height;
+    int tolerance;
+  } rows[] = {
+      {"enlarged 1.3x", COLORONCOLOR, 3, 2, 48, 30, 0},   {"made smaller", COLORONCOLOR, 0, 0, 20, 13, 0},
+      {"wider, not taller", COLORONCOLOR, 1, 1, 80, 23, 0}, {"halftone, enlarged", HALFTONE, 2, 3, 53, 31, 2},
+      {"halftone, smaller", HALFTONE, 0, 0, 29, 17, 2},   {"halftone, much larger", HALFTONE, 0, 0, 90, 60, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Canvas plain(96, 64), painted(96, 64);
+    for (Canvas* c : {&plain, &painted}) {
+      SetStretchBltMode(c->dc, row.mode);
+      if (c == &painted) {
+        HRGN everything = CreateRectRgn(0, 0, 96, 64);
+        SelectClipRgn(c->dc, everything);
+        DeleteObject(everything);
+      }
+      ASSERT_EQ(height, StretchDIBits(c->dc, row.x, row.y, row.width, row.height, 0, 0, width, height, bits.data(), &info,
+                                      DIB_RGB_COLORS, SRCCOPY));
+    }
+    int worst = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const COLORREF a = plain.at(x, y), b = painted.at(x, y);
+        worst = std::max({worst, std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                          std::abs(GetBValue(a) - GetBValue(b))});
+      }
+    EXPECT_LE(worst, row.tolerance);
+    EXPECT_EQ(RGB(255, 255, 255), plain.at(row.x + row.width, row.y)) << "nothing drawn past the rectangle";
   }
 }

@@ -180,6 +180,68 @@ TEST_F(ListCtrlTest, SelectionIsWalkedWithGetNextItemAndReportedAsItemChanged) {
   EXPECT_TRUE(m_dialog.m_notices.empty());
 }
 
+TEST_F(ListCtrlTest, EveryRowAtOnceAndRowsOneByOneSelectExactlyThoseRows) {
+  CListCtrl& list = m_dialog.m_report;
+  const int count = 300;
+  FillReport(count);
+  auto walk = [&list] {
+    std::vector<int> rows;
+    for (POSITION pos = list.GetFirstSelectedItemPosition(); pos;) rows.push_back(list.GetNextSelectedItem(pos));
+    return rows;
+  };
+  auto range = [](int first, int last) {
+    std::vector<int> rows;
+    for (int i = first; i <= last; ++i) rows.push_back(i);
+    return rows;
+  };
+
+  m_dialog.m_notices.clear();
+  ASSERT_TRUE(list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED));
+  EXPECT_EQ(list.GetSelectedCount(), UINT(count));
+  EXPECT_EQ(walk(), range(0, count - 1));
+  ASSERT_EQ(m_dialog.m_notices.size(), size_t(count)) << "each row that changes is reported once";
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(m_dialog.m_notices[i].item, i);
+    EXPECT_EQ(m_dialog.m_notices[i].newState, LVIS_SELECTED);
+  }
+  EXPECT_FALSE(list.SetItemState(-1, LVIS_FOCUSED, LVIS_FOCUSED)) << "no list focuses every item";
+
+  // A row taken out of the middle, then the first row deleted: the rest move up.
+  list.SetItemState(150, 0, LVIS_SELECTED);
+  EXPECT_EQ(list.GetItemState(150, LVIS_SELECTED), 0u);
+  EXPECT_EQ(list.GetNextItem(149, LVNI_SELECTED), 151);
+  ASSERT_TRUE(list.DeleteItem(0));
+  std::vector<int> expected = range(0, 148);
+  for (int i = 150; i < count - 1; ++i) expected.push_back(i);
+  EXPECT_EQ(walk(), expected);
+  EXPECT_EQ(list.GetSelectedCount(), UINT(count - 2));
+
+  // Rows chosen one by one, in and out of order, with one chosen twice.
+  list.SetItemState(-1, 0, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+  for (int row : {12, 10, 11, 13, 30, 5, 11, 14}) list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+  expected = {5, 10, 11, 12, 13, 14, 30};
+  EXPECT_EQ(walk(), expected);
+  EXPECT_EQ(list.GetSelectedCount(), UINT(expected.size()));
+  for (int row = 0; row < 40; ++row) {
+    const bool chosen = std::find(expected.begin(), expected.end(), row) != expected.end();
+    EXPECT_EQ(list.GetItemState(row, LVIS_SELECTED), chosen ? LVIS_SELECTED : 0u) << row;
+  }
+
+  // A click on a row after that selects that row alone.
+  RECT rect;
+  ASSERT_TRUE(list.GetItemRect(2, &rect, LVIR_BOUNDS));
+  QAbstractItemView* view = ViewOf(list);
+  ASSERT_NE(view, nullptr);
+  QPointF at(rect.left + 10, (rect.top + rect.bottom) / 2);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &event);
+  }
+  EXPECT_EQ(walk(), std::vector<int>{2});
+}
+
 TEST_F(ListCtrlTest, DoubleClickOnAnItemTellsTheParentWhichItem) {
   CListCtrl& list = m_dialog.m_report;
   FillReport(3);

@@ -222,4 +222,59 @@ TEST_F(PropertySheetTest, AMouseClickOnNextAndEnterInAnEditWalkOn) {
   EXPECT_EQ(1, b.m_activations);
 }
 
+// Return through the window as a key press: the focused button is pressed, elsewhere the
+// default one, which on the last page is Finish (the focus moving to it when it was on Next).
+// The sheet keeps its size and Back, Next and Finish their places from page to page.
+TEST_F(PropertySheetTest, ReturnWalksOnAndFinishesWithTheButtonsInPlace) {
+  struct Row {
+    const char* focus;  // where the keyboard is when Return is pressed
+  } rows[] = {{"the default button"}, {"a check box on the last page"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.focus);
+    const bool onButton = std::string(row.focus) == "the default button";
+    CPageA pageA;
+    CPageB pageB;
+    CPageC pageC;
+    CPropertySheet wizard("Setup Wizard");
+    wizard.AddPage(&pageA);
+    wizard.AddPage(&pageB);
+    wizard.AddPage(&pageC);
+    wizard.SetWizardMode();
+    std::vector<QRect> places;
+    auto look = [&](CDialog* s) {
+      Settle();
+      QWidget* window = user_p::WidgetOf(s->m_hWnd);
+      const int going = ::IsWindowVisible(::GetDlgItem(s->m_hWnd, ID_WIZNEXT)) ? ID_WIZNEXT : ID_WIZFINISH;
+      for (int id : {ID_WIZBACK, going, IDCANCEL}) {
+        QWidget* button = user_p::WidgetOf(::GetDlgItem(s->m_hWnd, id));
+        places.push_back(QRect(button->mapTo(window, QPoint(0, 0)), button->size()));
+      }
+      places.push_back(QRect(QPoint(0, 0), window->size()));
+    };
+    auto enter = [&](CDialog* s) {
+      QWidget* window = user_p::WidgetOf(s->m_hWnd);
+      window->activateWindow();
+      for (int spin = 0; spin < 500 && !window->isActiveWindow(); ++spin)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (!onButton && wizard.GetActiveIndex() == 2) user_p::WidgetOf(::GetDlgItem(pageC.m_hWnd, IDC_C_FLAG))->setFocus();
+      if (onButton && wizard.GetActiveIndex() == 0) user_p::WidgetOf(::GetDlgItem(s->m_hWnd, ID_WIZNEXT))->setFocus();
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(window->windowHandle(), &press);
+      Settle();
+    };
+    PushDialogScript(DialogScript(AFX_IDD_PROPSHEET)
+                         .Call(look)
+                         .Call(enter)
+                         .Call(look)
+                         .Call(enter)
+                         .Call(look)
+                         .Call([&](CDialog*) { EXPECT_EQ(2, wizard.GetActiveIndex()); })
+                         .Call(enter));
+    EXPECT_EQ(ID_WIZFINISH, wizard.DoModal());
+    EXPECT_EQ(1, pageC.m_finishes);
+    ASSERT_EQ(12u, places.size());
+    for (size_t i = 4; i < places.size(); ++i) EXPECT_EQ(places[i % 4], places[i]) << "page " << i / 4 + 1;
+  }
+}
+
 }  // namespace

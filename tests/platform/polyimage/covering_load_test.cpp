@@ -57,3 +57,42 @@ TEST(PolyImageCoveringLoadTest, ReducedPixelsMatchTheWholeDecodeAndOtherFormatsL
   Session missing;
   EXPECT_FALSE(cLoadImageCovering(missing, dir.File("none.jpg").c_str(), 10, 10, PIP_RESAMPLE_FAST));
 }
+
+// A part of the picture as scaled: the same pixels as loading it reduced, resizing it whole and
+// cutting the part out, whether the part is read alone (an upright JPEG) or the whole is.
+TEST(PolyImageCoveringLoadTest, APartOfTheScaledPictureIsTheSameAsCutFromTheWhole) {
+  TempDir dir;
+  Session s;
+  MakeImage(s, 1000, 750, [](int x, int y) { return Pixel{(x * 7 + y) & 255, (y * 3 + x / 5) & 255, (x ^ y) & 255}; });
+  const std::string jpeg = dir.File("p.jpg"), png = dir.File("p.png"), turned = dir.File("t.jpg");
+  ASSERT_TRUE(cSave(s, jpeg.c_str(), PIP_FORMAT_JPEG, 0, 0, 0));
+  ASSERT_TRUE(cSave(s, png.c_str(), PIP_FORMAT_PNG, 0, 0, 0));
+  WriteAll(turned, WithOrientation(EncodeJpeg(s), 6));
+  struct Row {
+    const char* name;
+    std::string path;
+    int scaledW, scaledH, left, top, width, height;
+  } rows[] = {
+      {"the middle of a reduced JPEG", jpeg, 667, 501, 150, 120, 300, 200},
+      {"a quarter's corner", jpeg, 240, 180, 0, 0, 100, 90},
+      {"the far corner", jpeg, 667, 501, 500, 380, 167, 121},
+      {"the whole, enlarged", jpeg, 1200, 900, 0, 0, 1200, 900},
+      {"a PNG", png, 667, 501, 150, 120, 300, 200},
+      {"a JPEG to be turned", turned, 501, 667, 100, 150, 200, 300},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Session part, whole;
+    ASSERT_TRUE(cLoadScaledPart(part, row.path.c_str(), row.scaledW, row.scaledH, row.left, row.top, row.width,
+                                row.height));
+    ASSERT_EQ(Size(part), std::make_pair(row.width, row.height));
+    ASSERT_TRUE(cLoadImageCovering(whole, row.path.c_str(), row.scaledW, row.scaledH, PIP_RESAMPLE_FAST));
+    ASSERT_TRUE(cOpResize(whole, row.scaledW, row.scaledH, PIP_RESAMPLE_FAST, 0, 0));
+    ASSERT_TRUE(cSetOpRectangle(whole, row.left, row.top, row.left + row.width - 1, row.top + row.height - 1, 0));
+    ASSERT_TRUE(cOpCrop(whole));
+    EXPECT_EQ(MaxDifference(part, whole), 0);
+  }
+  Session none;
+  EXPECT_FALSE(cLoadScaledPart(none, jpeg.c_str(), 667, 501, 600, 0, 100, 10)) << "a part past the edge";
+  EXPECT_FALSE(cLoadScaledPart(none, dir.File("missing.jpg").c_str(), 10, 10, 0, 0, 5, 5));
+}

@@ -318,3 +318,76 @@ TEST_F(RegistryTest, AHeldHiveCostsShortWaitsAndIsNeverOverwrittenWithDefaults) 
   EXPECT_STREQ(text, changed);
   RegCloseKey(key);
 }
+
+// A save of hundreds of values: one transaction (a few pages in the log, not one commit for
+// each value), nothing written for values that did not change, and the whole batch in the file.
+TEST_F(RegistryTest, ABatchIsOneWriteOfWhatChanged) {
+  const std::string wal = path_ + "-wal";
+  auto walSize = [&] {
+    std::error_code error;
+    auto size = std::filesystem::file_size(wal, error);
+    return error ? 0 : static_cast<size_t>(size);
+  };
+  auto saveAll = [&](DWORD changed) {
+    RegistryWriteBatch batch;
+    HKEY key = Create(kProductKey);
+    for (DWORD i = 0; i < 600; ++i) SetDword(key, ("Value" + std::to_string(i)).c_str(), i == changed ? 1 : i);
+    RegCloseKey(key);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  };
+  RegCloseKey(Create(kProductKey));
+  size_t before = walSize();
+  saveAll(9999);
+  size_t first = walSize();
+  EXPECT_LT(first - before, 200u * 1024) << "600 new values took " << first - before << " bytes of log";
+  saveAll(9999);
+  EXPECT_EQ(walSize(), first) << "values that did not change were written again";
+  saveAll(7);
+  EXPECT_GT(walSize(), first);
+
+  RegistryReopenForTest();
+  HKEY key = Open(kProductKey);
+  DWORD type = 0;
+  std::string bytes;
+  ASSERT_EQ(Read(key, "Value599", &type, &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(bytes, std::string("\x57\x02\0\0", 4));
+  ASSERT_EQ(Read(key, "Value7", &type, &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(bytes, std::string("\x01\0\0\0", 4));
+  RegCloseKey(key);
+}
+
+// Closing leaves the file alone, its log folded in; the next call opens it again.
+TEST_F(RegistryTest, ClosingTheFileLeavesItAlone) {
+  HKEY key = Create(kProductKey);
+  ASSERT_EQ(SetDword(key, "Kept", 5), ERROR_SUCCESS);
+  ASSERT_TRUE(std::filesystem::exists(path_ + "-wal"));
+  RegistryCloseFile();
+  EXPECT_FALSE(std::filesystem::exists(path_ + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(path_ + "-shm"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE name = CAST('Kept' AS BLOB)", -1, &query, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(query, 0), 1);
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  EXPECT_EQ(SetDword(key, "Later", 6), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// Why the file cannot be used, for the user: a file where its folder should be; none for a
+// usable file.
+TEST_F(RegistryTest, AnUnusableFileSaysWhy) {
+  EXPECT_EQ(RegistryFileProblem(), "");
+  std::ofstream(dir_ + "/blocked") << "a file, not a folder";
+  ScopedEnv env;
+  env.Set("TAVORIN_REGISTRY", dir_ + "/blocked/registry.sqlite3");
+  RegistryReopenForTest();
+  EXPECT_EQ(RegistryFilePath(), dir_ + "/blocked/registry.sqlite3");
+  std::string problem = RegistryFileProblem();
+  EXPECT_NE(problem.find("Not a directory"), std::string::npos) << problem;
+  EXPECT_NE(problem.find(dir_ + "/blocked"), std::string::npos) << problem;
+  RegistryReopenForTest();
+}

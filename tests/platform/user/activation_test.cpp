@@ -1,9 +1,15 @@
 // WM_ACTIVATE when the activation moves between the program's top-level windows, and
-// WM_ACTIVATE and WM_ACTIVATEAPP when another program takes it (on a real X display).
+// WM_ACTIVATE and WM_ACTIVATEAPP when another program takes it (on a real X display). Which
+// window keeps the keyboard: a window that takes no activation never takes it, SetFocus brings
+// it to the window's top-level window, a window that goes gives it back to its owner, and the
+// last activation asked for wins also when the window system maps an earlier one after it.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QWindow>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -43,6 +49,86 @@ TEST(ActivationTest, BothWindowsOfAnActivationChangeAreToldAndNameEachOther) {
     EXPECT_EQ(row.to->hwnd, reinterpret_cast<HWND>(lost.lParam));
     EXPECT_EQ(WA_ACTIVE, LOWORD(gained.wParam));
     EXPECT_EQ(row.from->hwnd, reinterpret_cast<HWND>(gained.lParam));
+  }
+}
+
+// The window system's idea of the keyboard focus (xdotool), as an X window id; empty without.
+QString XFocus() {
+  const QString xdotool = QStandardPaths::findExecutable("xdotool");
+  if (xdotool.isEmpty()) return QString();
+  QProcess query;
+  query.start(xdotool, {"getwindowfocus"});
+  query.waitForFinished();
+  return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+}
+
+QString XId(HWND hWnd) { return QString::number(user_p::WidgetOf(hWnd)->winId()); }
+
+bool OnTheScreen(HWND hWnd) {
+  QWidget* widget = user_p::WidgetOf(hWnd);
+  return widget && widget->isVisible() &&
+         (QGuiApplication::platformName() != "xcb" || (widget->windowHandle() && widget->windowHandle()->isExposed()));
+}
+
+// An overlay (WS_EX_NOACTIVATE, set after creation as a dialog does in its initialisation) shown
+// maximised, hidden and shown again on top leaves the keyboard with the window under it.
+TEST(ActivationTest, AWindowThatTakesNoActivationLeavesTheKeyboardWhereItIs) {
+  TestWindow booth;
+  ShowAndActivate(booth);
+  TestWindow overlay(booth.hwnd, WS_POPUP);
+  SetWindowLongPtrA(overlay.hwnd, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_NOACTIVATE);
+  ShowWindow(overlay.hwnd, SW_SHOWMAXIMIZED);
+  ShowWindow(overlay.hwnd, SW_HIDE);
+  SetWindowPos(overlay.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  ASSERT_TRUE(PumpUntil([&] { return OnTheScreen(overlay.hwnd); }));
+  if (QGuiApplication::platformName() == "xcb") {
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == XId(booth.hwnd); })) << "X focus on " << XFocus().toStdString();
+  }
+  EXPECT_EQ(booth.hwnd, GetForegroundWindow());
+  EXPECT_TRUE(overlay.Messages(WM_ACTIVATE).empty()) << "the overlay was activated";
+}
+
+// SetFocus on a window of another top-level window activates that one; a window that goes hands
+// the keyboard to its nearest owner that takes it (past an overlay that does not).
+TEST(ActivationTest, SetFocusActivatesAndAWindowThatGoesGivesTheKeyboardBack) {
+  TestWindow booth, other;
+  ShowAndActivate(booth);
+  ShowAndActivate(other);
+  SetFocus(booth.hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == booth.hwnd; }));
+
+  TestWindow overlay(booth.hwnd, WS_POPUP);
+  SetWindowLongPtrA(overlay.hwnd, GWL_EXSTYLE, WS_EX_NOACTIVATE);
+  ShowWindow(overlay.hwnd, SW_SHOW);
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+    auto dialog = std::make_unique<TestWindow>(overlay.hwnd, WS_POPUP | WS_CAPTION);
+    ShowAndActivate(*dialog);
+    if (destroy) dialog.reset();
+    else ShowWindow(dialog->hwnd, SW_HIDE);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == booth.hwnd; }))
+        << "the keyboard is with " << GetForegroundWindow();
+  }
+}
+
+// A window shown to be activated and, before the window system mapped it, the keyboard asked
+// back for the first window: the first keeps it once the second is on the screen (on a real X
+// display, where activation follows the mapping).
+TEST(ActivationTest, TheLastActivationAskedForWinsXvfb) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs QT_QPA_PLATFORM=xcb (Xvfb)";
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "needs xdotool";
+  TestWindow booth;
+  ShowAndActivate(booth);
+  ASSERT_TRUE(PumpUntil([&] { return XFocus() == XId(booth.hwnd); }));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    TestWindow later(booth.hwnd, WS_POPUP);
+    ShowWindow(later.hwnd, SW_SHOW);
+    SetFocus(booth.hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return OnTheScreen(later.hwnd); }));
+    // The map, and any activation it set off, came before the exposure: the focus has settled.
+    EXPECT_TRUE(PumpUntil([&] { return XFocus() == XId(booth.hwnd); }));
+    EXPECT_EQ(XId(booth.hwnd), XFocus()) << "the later window took the keyboard";
   }
 }
 

@@ -255,3 +255,28 @@ TEST(CrossProcessTest, SendToAKilledOrHungPeerFailsWithinItsTimeOut) {
     EXPECT_LT(GetTickCount64() - start, 30000u);
   }
 }
+
+// A sender keeps its connection to a peer for the next message; once the peer has let a quiet
+// connection go, the next message goes over a new one, delivered once, and the killed peer's
+// window is then refused.
+TEST(CrossProcessTest, MessagesAfterAQuietSpellArriveOnceEach) {
+  PeerProcess peer;
+  HWND window = peer.CommandHwnd("window Quiet");
+  ASSERT_TRUE(window);
+  const UINT quiet = RegisterWindowMessageA("TAVORIN_XPROC_QUIET");
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(PostMessageA(window, quiet, 0, 0));
+  ASSERT_TRUE(SendMessageTimeoutA(window, Echo(), 1, 2, SMTO_ABORTIFHUNG, 10000, &result));
+  EXPECT_EQ(result, 1002u);
+  Sleep(3000);  // longer than a peer keeps a quiet connection
+  ASSERT_TRUE(PostMessageA(window, quiet, 1, 0));
+  ASSERT_TRUE(SendMessageTimeoutA(window, Echo(), 3, 4, SMTO_ABORTIFHUNG, 10000, &result));
+  EXPECT_EQ(result, 3004u);
+  std::string answer = peer.Command("received " + std::to_string(quiet));
+  for (ULONGLONG deadline = GetTickCount64() + 10000; answer.rfind("2 ", 0) != 0 && GetTickCount64() < deadline;)
+    answer = peer.Command("received " + std::to_string(quiet));
+  EXPECT_EQ(answer, "2 ordered");
+  peer.Kill();
+  EXPECT_FALSE(PostMessageA(window, quiet, 2, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}

@@ -65,6 +65,25 @@ TEST_F(FoldersTest, DocumentsFollowUserDirsFile) {
   }
 }
 
+// The pictures folder, where photos go by default, as `xdg-user-dir PICTURES` gives it.
+TEST_F(FoldersTest, PicturesFollowUserDirsFile) {
+  std::string home = dir / "home";
+  const std::pair<std::string, std::string> rows[] = {
+      {"", home + "/Pictures"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home + "/Bilder"},
+      {"XDG_PICTURES_DIR=\"/srv/photos\"\n", "/srv/photos"},
+      {"XDG_PICTURES_DIR=\"$HOME/\"\n", home},
+  };
+  for (const auto& [contents, expected] : rows) {
+    SCOPED_TRACE(contents);
+    unlink((home + "/.config/user-dirs.dirs").c_str());
+    if (!contents.empty()) TempDir::Write(home + "/.config/user-dirs.dirs", contents);
+    char path[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    EXPECT_EQ(std::string(path), expected);
+  }
+}
+
 TEST_F(FoldersTest, ConfigHomeOverrideAndCreation) {
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   mkdir((dir / "config").c_str(), 0700);

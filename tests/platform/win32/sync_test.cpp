@@ -1,9 +1,12 @@
 #include "platform/win32/sync.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/win32/error.h"
 #include "platform/win32/handle.h"
@@ -171,4 +174,63 @@ TEST(SyncTest, TickCountsAreMonotonicAndAgree) {
   EXPECT_GE(after - before, 5u);
   // The 32-bit count is the low half of the same clock, so differences agree across a wrap.
   EXPECT_GE(static_cast<DWORD>(GetTickCount() - static_cast<DWORD>(before)), 5u);
+}
+
+// A named mutex belongs to one thread at a time, recursively; a second open of the name is the
+// same mutex; only its owner releases it; and it cannot be waited for among other objects.
+TEST(SyncTest, NamedMutexIsOneThreadsAtATime) {
+  const std::string name = "TavorinSyncTestMutex" + std::to_string(getpid());
+  HANDLE first = CreateMutexA(nullptr, FALSE, name.c_str());
+  ASSERT_TRUE(first);
+  HANDLE second = CreateMutexA(nullptr, FALSE, name.c_str());
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(ReleaseMutex(first));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // again, by its owner
+
+  // Another thread's wait for it, then its release: what each returned.
+  auto fromAnotherThread = [&](DWORD milliseconds) {
+    std::pair<DWORD, BOOL> results;
+    std::thread([&] {
+      results.first = WaitForSingleObject(first, milliseconds);
+      results.second = ReleaseMutex(first);
+    }).join();
+    return results;
+  };
+  EXPECT_EQ(fromAnotherThread(50), std::make_pair(WAIT_TIMEOUT, FALSE));
+  HANDLE event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE both[] = {event, first};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_FAILED);
+
+  EXPECT_TRUE(ReleaseMutex(first));
+  EXPECT_TRUE(ReleaseMutex(first));
+  EXPECT_FALSE(ReleaseMutex(first));
+  EXPECT_EQ(fromAnotherThread(10000), std::make_pair(WAIT_OBJECT_0, TRUE));
+  EXPECT_EQ(CreateMutexA(nullptr, TRUE, name.c_str()), nullptr);  // initial ownership is not offered
+  CloseHandle(event);
+  CloseHandle(second);
+  CloseHandle(first);
+}
+
+// A wait on an address ends when another thread changes the value and wakes it, at once when the
+// value differs already, and after its time otherwise.
+TEST(SyncTest, WaitOnAddressEndsWithAWakeOrItsTime) {
+  std::atomic<int32_t> value{0};
+  int32_t zero = 0;
+  SetLastError(0);
+  EXPECT_FALSE(WaitOnAddress(&value, &zero, sizeof zero, 20));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  std::thread waker([&] {
+    Sleep(20);
+    value = 7;
+    WakeByAddressAll(&value);
+  });
+  while (value.load() == 0) EXPECT_TRUE(WaitOnAddress(&value, &zero, sizeof zero, 60000));
+  waker.join();
+  EXPECT_TRUE(WaitOnAddress(&value, &zero, sizeof zero, 60000));  // 7 is not 0: no wait
+  int64_t wide = 0;
+  EXPECT_FALSE(WaitOnAddress(&wide, &wide, sizeof wide, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }

@@ -7,10 +7,16 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
@@ -54,6 +60,19 @@ struct Events {
       return false;
     });
   }
+  /// Waits for the camera's word that a property changed.
+  bool WaitForProperty(WORD property) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, 20s, [&] {
+      for (const prEventRecord& r : records)
+        if (r.Code == prPTP_EVENT_DEVICE_PROP_CHANGED && r.Parameter[0] == property) return true;
+      return false;
+    });
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    records.clear();
+  }
 };
 
 prResponse OnEvent(prHCamera, prContext context, prVoid* data) {
@@ -91,6 +110,29 @@ void UseTestHome() {
     return std::string(mkdtemp(pattern));
   }();
   setenv("HOME", home.c_str(), 1);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return bool(out);
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (auto limit = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < limit;
+       std::this_thread::sleep_for(50ms))
+    if (done()) return true;
+  return done();
+}
+
+// How many more requests of a kind ("9013", "1014/d01c") the camera received between two counts.
+long Delta(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
+           const std::string& kind) {
+  auto at = [&](const std::map<std::string, long>& counts) {
+    auto it = counts.find(kind);
+    return it == counts.end() ? 0L : it->second;
+  };
+  return at(after) - at(before);
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -251,7 +293,9 @@ TEST_F(GphotoBackendTest, TvIsTakenOnlyInTheModesThatMakeItWritable) {
   EXPECT_EQ(Set(0xD01E, 2, 120), prOK);
   EXPECT_TRUE(m_camera.Logged("set 0xd01e 0x78")) << m_camera.Log();
   // Turned back on the camera's dial: read-only again, told by the camera's event.
+  m_events.Clear();
   ASSERT_TRUE(m_camera.Mode(1));
+  ASSERT_TRUE(m_events.WaitForProperty(0xD00C));
   desc = Desc(0xD01E);
   ASSERT_GT(desc.size(), 4u);
   EXPECT_EQ(desc[4], 0);
@@ -309,26 +353,53 @@ TEST_F(GphotoCardTest, TheReleaseDataKindDecidesWhereThePhotoGoes) {
   }
 }
 
-// libgphoto2's settings file is the user's: what the program set in it while it held the camera
-// is gone once the camera is closed (the user had neither key).
-TEST_F(GphotoCardTest, LibgphotoSettingsAreTheUsersAgainAfterClosing) {
+// libgphoto2's settings file is the user's: the user keeps photos on the card and trusts
+// descriptions for 5 s, the program has this photo taken into the camera's memory and reads every
+// description afresh. The file holds the user's values, byte for byte and with its own mode,
+// while the program holds the camera and after; the program's copy of it is gone at the end.
+TEST_F(GphotoCardTest, LibgphotoSettingsFileStaysTheUsers) {
+  std::string home = std::getenv("HOME");
+  std::string file = home + "/.gphoto/settings";
+  std::string kept = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tavorin/libgphoto2-settings.kept";
+  const std::string users = "ptp2_ip=guid=01:02:03:04:05:06:07:08:09:0a:0b:0c:0d:0e:0f:10\nptp2=capturetarget=card\n"
+                            "ptp2=cachetime=5\n";
+  std::filesystem::create_directories(home + "/.gphoto");
+  ASSERT_TRUE(WriteText(file, users));
+  chmod(file.c_str(), 0640);
   ASSERT_NO_FATAL_FAILURE(Connect());
-  ASSERT_EQ(Set(0xD029, 2, 14), prOK);
+  ASSERT_EQ(Set(0xD029, 2, 2), prOK);  // the photo to the computer only
   ASSERT_EQ(PR_RC_Release(m_handle), prOK);
-  std::string file = std::string(std::getenv("HOME")) + "/.gphoto/settings";
-  EXPECT_NE(PtpipTestCamera::ReadFile(file).find("ptp2=capturetarget=card"), std::string::npos);
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_FULL_VIEW_RELEASED));
+  EXPECT_TRUE(m_camera.CardFiles().empty()) << "the program's target, not the user's: " << m_camera.Log();
+  EXPECT_EQ(PtpipTestCamera::ReadFile(file), users);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  ASSERT_EQ(Set(0xD029, 2, 14), prOK);  // and now on the card
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  EXPECT_EQ(PtpipTestCamera::ReadFile(file), users);
   PR_ClearEventCallBack(m_handle);
   PR_DisconnectCamera(m_handle);
   PR_DestroyCameraObject(m_handle);
   m_handle = 0;
-  std::string text;
-  for (auto limit = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < limit;
-       std::this_thread::sleep_for(100ms)) {
-    text = PtpipTestCamera::ReadFile(file);
-    if (text.find("ptp2=capturetarget") == std::string::npos && text.find("ptp2=cachetime") == std::string::npos) break;
-  }
-  EXPECT_EQ(text.find("ptp2=capturetarget"), std::string::npos) << text;
-  EXPECT_EQ(text.find("ptp2=cachetime"), std::string::npos) << text;
+  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(kept); }));
+  EXPECT_EQ(PtpipTestCamera::ReadFile(file), users);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Without a file of the user's, the one libgphoto2 writes (it keeps the network camera's
+// identity there) is private: it holds what pairs the computer with the camera.
+TEST_F(GphotoBackendTest, ALibgphotoSettingsFileTheProgramMakesIsPrivate) {
+  std::string file = std::string(std::getenv("HOME")) + "/.gphoto/settings";
+  std::filesystem::remove_all(std::string(std::getenv("HOME")) + "/.gphoto");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(PR_RC_Release(m_handle), prOK);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string text = PtpipTestCamera::ReadFile(file);
+  EXPECT_NE(text.find("ptp2_ip=guid="), std::string::npos) << text;
+  EXPECT_EQ(text.find("ptp2="), std::string::npos) << text;  // nothing of the program's
 }
 
 // A camera whose card refuses GetStorageInfo (a real case) keeps every setting.
@@ -362,6 +433,63 @@ TEST_F(GphotoBackendTest, TheCamerasOwnChangesArriveAsEvents) {
   EXPECT_EQ(record.Parameter[0], 1u);
   ASSERT_TRUE(m_camera.OpenCardDoor());
   ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_SHUTDOWN_CF_GATE_OPENED));
+}
+
+// The camera's bus stays quiet. While nothing is under way the camera is asked for its events at
+// most five times a second; a setting changed on the camera costs reads of that setting only, a
+// mode change reads of the settings the mode decides only, however often the program reads
+// every setting (as its form does when the camera says something changed).
+TEST_F(GphotoBackendTest, TheCameraIsAskedOnlyWhatChanged) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  const WORD settings[] = {0xD00C, 0xD01E, 0xD01D, 0xD01C, 0xD013, 0xD00A, 0xD006, 0xD008, 0xD010, 0xD01F, 0xD036};
+  auto readAll = [&] {
+    for (WORD code : settings) {
+      Desc(code);
+      BYTE value[4];
+      prUInt32 size = sizeof value;
+      EXPECT_EQ(PR_GetDevicePropValue(m_handle, code, &size, value), prOK) << std::hex << code;
+    }
+  };
+  auto reads = [](WORD code) { return "1014/" + PtpipTestCamera::Hex(code); };
+  auto values = [](WORD code) { return "1015/" + PtpipTestCamera::Hex(code); };
+  readAll();
+
+  auto before = m_camera.Requests();
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(2s);
+  auto after = m_camera.Requests();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(Delta(before, after, "total"), Delta(before, after, "9013")) << "nothing but event polls";
+  EXPECT_LE(Delta(before, after, "9013"), 5 * seconds + 1);
+
+  m_events.Clear();
+  before = m_camera.Requests();
+  ASSERT_TRUE(m_camera.Dial(0xD01C, 0x58));
+  ASSERT_TRUE(m_events.WaitForProperty(0xD01C));
+  readAll();
+  after = m_camera.Requests();
+  EXPECT_EQ(Value(0xD01C, 2), 0x58u);
+  for (WORD code : settings) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Delta(before, after, values(code)), 0);
+    if (code != 0xD01C) {
+      EXPECT_EQ(Delta(before, after, reads(code)), 0);
+    }
+  }
+  // libgphoto2's own look at the property the event names, then the program's.
+  EXPECT_LE(Delta(before, after, reads(0xD01C)), 2);
+
+  m_events.Clear();
+  before = m_camera.Requests();
+  ASSERT_EQ(m_camera.Control("event c00c"), "ok");
+  ASSERT_TRUE(m_events.WaitFor(prPTP_EVENT_CHANGE_BATTERY_STATUS));
+  readAll();
+  after = m_camera.Requests();
+  for (WORD code : settings) {
+    SCOPED_TRACE(code);
+    bool governed = code != 0xD006 && code != 0xD008 && code != 0xD036;  // size, quality, output: not the mode's
+    EXPECT_LE(Delta(before, after, reads(code)), governed ? 1 : 0);
+  }
 }
 
 TEST_F(GphotoBackendTest, ReleaseStreamsTheCamerasPhotoByteForByte) {
@@ -623,14 +751,28 @@ INSTANTIATE_TEST_SUITE_P(Makes, GphotoOtherCameraTest, ::testing::Values("Nikon 
                            return std::string(info.param[0] == 'N' ? "Nikon" : "Eos");
                          });
 
-// A camera another program holds is named with its port and how to free it, once.
-TEST(GphotoHeldCameraTest, ACameraHeldByAnotherProgramIsTold) {
+namespace {
+
+// The back end's clock, moved by the tests of the held camera.
+std::chrono::steady_clock::time_point g_now = std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point TestNow() { return g_now; }
+
+}  // namespace
+
+// A camera another program holds is named with its port and how to free it, once, when it stays
+// held: one held a moment (a camera still ending its last session after a replug) is not.
+TEST(GphotoHeldCameraTest, ACameraHeldByAnotherProgramIsToldWhenItStaysHeld) {
   PtpipTestCamera camera;
   ASSERT_TRUE(camera.Running());
   UseRealBackEnd(camera);
+  tavgp::Reg().clock = TestNow;
   tavgp::Handle other;
   ASSERT_EQ(tavgp::OpenCamera(tavgp::NormalizePort(camera.PortName()), "PTP/IP Camera", other), 0);
   Notices();
+  EXPECT_EQ(Listed(), 0u);
+  EXPECT_TRUE(tavcam::CameraHeldElsewhere()) << "tried again until free";
+  EXPECT_EQ(Notices(), "") << "held a moment";
+  g_now += tavgp::kHeldPatience;
   EXPECT_EQ(Listed(), 0u);
   EXPECT_EQ(Listed(), 0u);
   std::string told = Notices();
@@ -641,16 +783,23 @@ TEST(GphotoHeldCameraTest, ACameraHeldByAnotherProgramIsTold) {
   EXPECT_EQ(Count(told, "held by another"), 1u) << told;
   // Let go by the other program, it is found.
   EXPECT_EQ(Listed(), 1u);
+  EXPECT_FALSE(tavcam::CameraHeldElsewhere());
+  tavgp::Reg().clock = std::chrono::steady_clock::now;
 }
 
 // A camera the desktop holds (libgphoto2 -53) is named with its cause and its remedy, once
 // per port while it stays held, so the reconnection's tries do not fill the log.
 TEST(GphotoHeldCameraTest, TheHeldByAnotherProcessTextIsShownOncePerPort) {
+  tavgp::Reg().clock = TestNow;
   ::testing::internal::CaptureStderr();
-  tavgp::ReportOpenFailure("usb:001,005", -53, "");
-  tavgp::ReportOpenFailure("usb:001,005", -53, "");
-  tavgp::ReportOpenFailure("usb:001,006", -53, "");
+  for (int i = 0; i < 2; ++i) {
+    tavgp::ReportOpenFailure("usb:001,005", -53, "");
+    tavgp::ReportOpenFailure("usb:001,005", -53, "");
+    tavgp::ReportOpenFailure("usb:001,006", -53, "");
+    g_now += tavgp::kHeldPatience;
+  }
   std::string text = ::testing::internal::GetCapturedStderr();
+  tavgp::Reg().clock = std::chrono::steady_clock::now;
   EXPECT_NE(text.find("The camera on usb:001,005 is held by another process"), std::string::npos) << text;
   EXPECT_NE(text.find("unmount or eject it in the file manager"), std::string::npos) << text;
   EXPECT_EQ(text.find("usb:001,005"), text.rfind("usb:001,005")) << text;

@@ -176,6 +176,27 @@ std::string Run(const std::string& line) {
     in >> offset;
     return std::string(g_view + offset);
   }
+  if (command == "lock") {
+    // Takes a named mutex and keeps it until "unlock" or the end of the process.
+    std::string name;
+    in >> name;
+    static HANDLE mutex = nullptr;
+    if (!mutex) mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    return mutex && WaitForSingleObject(mutex, 10000) == WAIT_OBJECT_0 ? "locked" : "fail";
+  }
+  if (command == "wakelater" && g_view) {
+    // After a moment, stores a 32-bit value at the offset and wakes its waiters.
+    unsigned long offset = 0, milliseconds = 0;
+    long value = 0;
+    in >> offset >> value >> milliseconds;
+    char* view = g_view;
+    std::thread([view, offset, value, milliseconds] {
+      Sleep(static_cast<DWORD>(milliseconds));
+      __atomic_store_n(reinterpret_cast<int32_t*>(view + offset), static_cast<int32_t>(value), __ATOMIC_RELEASE);
+      WakeByAddressAll(view + offset);
+    }).detach();
+    return "ok";
+  }
   if (command == "hang") {
     std::printf("ok\n");
     std::fflush(stdout);
