@@ -292,6 +292,8 @@ void CMyQuilletView::OnCameraShutdown(int reason) {
 
 void CMyQuilletView::OnCameraClosed(UINT serial) {
   if (serial == m_nLostShotCamera) SettleLostShot();
+  // A camera's session leaves freed buffers of photos and frames below the trim threshold: they
+  // go back to the system, so a camera that comes and goes keeps the program's size flat.
   malloc_trim(0);
 }
 

@@ -251,7 +251,11 @@ TEST(RealCameraFaultSoakTest, EveryReleaseIsAnsweredAndMemoryStaysFlat) {
   auto ready = [&] { return channel.findServer(5000) == kIpcIdle; };
   ASSERT_TRUE(WaitUntil(ready, 120s));
 
-  int saved = 0, failed = 0, unanswered = 0, other = 0;
+  // What the camera sends, outside the Exif block the program writes into.
+  std::vector<std::string> sent;
+  for (auto& entry : std::filesystem::directory_iterator(PtpipTestCamera::DefaultPhotos()))
+    sent.push_back(ImageData(PtpipTestCamera::ReadFile(entry.path().string())));
+  int saved = 0, damaged = 0, failed = 0, unanswered = 0, other = 0;
   std::vector<std::pair<int, long>> rss = {{0, ResidentKb(desktop.ProgramPid())}};
   for (int i = 1; i <= releases; ++i) {
     const bool fault = i % 10 == 0;
@@ -263,7 +267,12 @@ TEST(RealCameraFaultSoakTest, EveryReleaseIsAnsweredAndMemoryStaysFlat) {
     if (run.out.rfind(prefix, 0) == 0) {
       std::string path = run.out.substr(prefix.size());
       path.erase(path.find_last_not_of('\n') + 1);
-      ++saved;
+      if (std::find(sent.begin(), sent.end(), ImageData(PtpipTestCamera::ReadFile(path))) != sent.end()) {
+        ++saved;
+      } else {
+        ++damaged;
+        ADD_FAILURE() << i << ": " << path << " is not the camera's photo";
+      }
       std::filesystem::remove(path);
     } else if (Contains(run.err, "unexpected return status: 7 (")) {
       ++failed;
@@ -282,12 +291,13 @@ TEST(RealCameraFaultSoakTest, EveryReleaseIsAnsweredAndMemoryStaysFlat) {
     }
     if (i == 100 || i == 500 || i == releases) rss.push_back({i, ResidentKb(desktop.ProgramPid())});
   }
-  std::printf("soak: releases %d, saved %d, answered failed %d, unanswered %d, other %d\n", releases, saved, failed,
-              unanswered, other);
+  std::printf("soak: releases %d, saved byte-exact %d, saved damaged %d, answered failed %d, unanswered %d, other %d\n",
+              releases, saved, damaged, failed, unanswered, other);
   for (auto [at, kb] : rss) std::printf("soak: RSS at release %d: %ld kB\n", at, kb);
   std::fflush(stdout);
   EXPECT_EQ(unanswered, 0);
   EXPECT_EQ(other, 0);
+  EXPECT_EQ(damaged, 0);
   EXPECT_EQ(saved + failed, releases);
   EXPECT_LT(rss.back().second - rss[1].second, 2048) << "growth after the first 100 releases";
 }
