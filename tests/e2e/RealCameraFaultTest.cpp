@@ -149,15 +149,19 @@ TEST_P(RealCameraStallTest, StatusIsAnsweredWithinASecond) {
   }
   EXPECT_NE(Channel().findServer(5000), kIpcNoAnswer) << Log();
   std::vector<long> slow;
+  long slowest = 0;
   int asked = 0;
   for (auto end = Clock::now() + 8s; Clock::now() < end; ++asked) {
     auto start = Clock::now();
     int status = Channel().sendCommand(kIpcStatus, 0, 5000);
     long took = Milliseconds(Clock::now() - start);
     EXPECT_NE(status, kIpcNoAnswer);
+    slowest = std::max(slowest, took);
     if (took >= 1000) slow.push_back(took);
     std::this_thread::sleep_for(100ms);
   }
+  std::printf("%s stalled: %d status queries, the slowest answered in %ld ms\n", row.name, asked, slowest);
+  std::fflush(stdout);
   EXPECT_TRUE(slow.empty()) << slow.size() << " of " << asked << " queries took a second or more, the first "
                             << (slow.empty() ? 0 : slow.front()) << " ms";
 }
