@@ -126,7 +126,7 @@ std::vector<Device> Enumerate() {
   std::vector<Device> devices;
   GPContext* context = gp_context_new();
   CameraList* list = nullptr;
-  if (context && gp_list_new(&list) >= GP_OK && gp_camera_autodetect(list, context) >= GP_OK) {
+  if (context && gp_list_new(&list) >= GP_OK && DetectCameras(list, context) >= GP_OK) {
     int count = gp_list_count(list);
     for (int i = 0; i < count; ++i) {
       const char *name = nullptr, *port = nullptr;

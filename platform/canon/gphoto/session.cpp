@@ -38,6 +38,29 @@ CameraAbilitiesList* Abilities(GPContext* context) {
 
 }  // namespace
 
+int DetectCameras(CameraList* found, GPContext* context) {
+  // The drivers' abilities are read once: reading them for every look at the bus makes and
+  // drops several megabytes in thousands of steps, which a long session keeps as scattered heap.
+  CameraAbilitiesList* abilities = Abilities(context);
+  if (!abilities) return GP_ERROR_NO_MEMORY;
+  GPPortInfoList* ports = nullptr;
+  CameraList* detected = nullptr;
+  int result = gp_port_info_list_new(&ports);
+  if (result >= GP_OK) result = gp_port_info_list_load(ports);
+  if (result >= GP_OK) result = gp_list_new(&detected);
+  if (result >= GP_OK) result = gp_abilities_list_detect(abilities, ports, detected, context);
+  const int count = result >= GP_OK ? gp_list_count(detected) : 0;
+  for (int i = 0; i < count; ++i) {
+    const char *name = nullptr, *port = nullptr;
+    if (gp_list_get_name(detected, i, &name) < GP_OK || gp_list_get_value(detected, i, &port) < GP_OK) continue;
+    // A bare "usb:" names no device: the bus itself, listed when a USB camera is found.
+    if (name && port && std::strcmp(port, "usb:") != 0) gp_list_append(found, name, port);
+  }
+  if (detected) gp_list_free(detected);
+  if (ports) gp_port_info_list_free(ports);
+  return result;
+}
+
 int OpenCamera(const std::string& port, const std::string& model, Handle& h) {
   h.lastError->clear();
   h.context = gp_context_new();

@@ -25,6 +25,7 @@
 struct _Camera;
 struct _CameraFile;
 struct _GPContext;
+struct _CameraList;
 
 namespace tavgp {
 
@@ -48,6 +49,8 @@ struct Handle {
 
 /// Opens the camera on `port` with libgphoto2's driver of `model`; a libgphoto2 result.
 int OpenCamera(const std::string& port, const std::string& model, Handle& handle);
+/// The cameras on the buses, as gp_camera_autodetect lists them, from the abilities read once.
+int DetectCameras(_CameraList* found, _GPContext* context);
 void CloseCamera(Handle& handle);
 
 /// A libgphoto2 text widget of the camera's status ("cameramodel", ...); empty when absent.
