@@ -16,6 +16,7 @@
 #include "platform/user/menu.h"
 #include "platform/user/scrollbar.h"
 #include "support/JpegMemory.h"
+#include "support/TopDownDib.h"
 
 namespace {
 
@@ -116,13 +117,7 @@ CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation
       bits = kept.bmBits;
       reused = true;
     } else {
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      info.bmiHeader.biWidth = outWidth;
-      info.bmiHeader.biHeight = -outHeight;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
+      BITMAPINFO info = TopDownDibInfo(outWidth, outHeight, 32);
       dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
       if (!dib || !bits) throw std::bad_alloc();
     }

@@ -20,6 +20,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/trace.h"
 #include "support/ProgramGlobals.h"
+#include "support/TopDownDib.h"
 
 namespace {
 
@@ -188,13 +189,7 @@ void CMyQuilletView::DrawMotionPlaceholder() {
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBitmap);
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kMotionFrameWidth;
-  info.bmiHeader.biHeight = -kMotionFrameHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(kMotionFrameWidth, kMotionFrameHeight, 24);
   {
     std::lock_guard<std::mutex> lock(ViewfinderLock());
     GetDIBits(dc, bitmap, 0, kMotionFrameHeight, MotionFrameBuffer(), &info, DIB_RGB_COLORS);

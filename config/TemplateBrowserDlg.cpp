@@ -19,6 +19,7 @@
 #include "platform/user/messagebox.h"
 #include "platform/user/shellapi.h"
 #include "support/PipSession.h"
+#include "support/TopDownDib.h"
 
 namespace fs = std::filesystem;
 
@@ -196,13 +197,7 @@ void CTemplateBrowserDlg::DrawItem(NMLVCUSTOMDRAW* draw) {
   LoadThumbnail(entry);
   if (!entry.pixels.empty()) {
     const int x = left + (kThumbnailSize - entry.width) / 2, y = top + (kThumbnailSize - entry.height) / 2;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = entry.width;
-    info.bmiHeader.biHeight = -entry.height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDibInfo(entry.width, entry.height, 24);
     StretchDIBits(dc, x, y, entry.width, entry.height, 0, 0, entry.width, entry.height, entry.pixels.data(), &info,
                   DIB_RGB_COLORS, SRCCOPY);
     RECT frame{x, y, x + entry.width, y + entry.height};

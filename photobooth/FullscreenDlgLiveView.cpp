@@ -15,6 +15,7 @@
 #include "platform/win32/trace.h"
 #include "support/JpegSurface.h"
 #include "support/PipSession.h"
+#include "support/TopDownDib.h"
 
 namespace {
 
@@ -309,13 +310,7 @@ void CFullscreenDlg::DrawLiveViewFrame(const LiveViewSettings& settings) {
     PaintWithMovie(&dc);
   }
   m_liveRect = dest;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = source.width;
-  info.bmiHeader.biHeight = -source.height;  // rows top first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(source.width, source.height, 32);
   SetStretchBltMode(dc.m_hDC, HALFTONE);
   StretchDIBits(dc.m_hDC, dest.x, dest.y, dest.width, dest.height, 0, 0, source.width, source.height,
                 m_lastLiveRows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
@@ -328,13 +323,7 @@ void CFullscreenDlg::DrawLastLiveFrame(CDC* dc) {
   if (!m_bLiveViewFrameReceived || m_lastLiveRows.empty() || m_liveRect.width <= 0 || !IsLiveViewShown() ||
       !IsLiveViewAllowed())
     return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = m_nLastLiveWidth;
-  info.bmiHeader.biHeight = -m_nLastLiveHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(m_nLastLiveWidth, m_nLastLiveHeight, 32);
   SetStretchBltMode(dc->m_hDC, HALFTONE);
   StretchDIBits(dc->m_hDC, m_liveRect.x, m_liveRect.y, m_liveRect.width, m_liveRect.height, 0, 0, m_nLastLiveWidth,
                 m_nLastLiveHeight, m_lastLiveRows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
@@ -383,13 +372,7 @@ CBitmap* CFullscreenDlg::BuildKeyedPreview(int width, int height) {
     return nullptr;
   }
   CBitmap* old = dc.SelectObject(bitmap);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(w, h, 24);
   StretchDIBits(dc.m_hDC, 0, 0, w, h, 0, 0, w, h, rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   dc.SelectObject(old);
   return bitmap;

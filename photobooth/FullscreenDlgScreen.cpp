@@ -15,6 +15,7 @@
 #include "platform/win32/trace.h"
 #include "support/JpegSurface.h"
 #include "support/ProgramGlobals.h"
+#include "support/TopDownDib.h"
 
 namespace {
 
@@ -95,13 +96,7 @@ std::unique_ptr<CBitmap> MakeSurface(int width, int height) {
 
 // A 32-bit top-down bitmap whose rows a decoder can write straight into.
 std::unique_ptr<CBitmap> MakeDibSurface(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width > 0 ? width : 1;
-  info.bmiHeader.biHeight = -(height > 0 ? height : 1);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(width > 0 ? width : 1, height > 0 ? height : 1, 32);
   void* bits = nullptr;
   HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dib) return nullptr;

@@ -16,6 +16,7 @@
 #include "support/DrawCaption.h"
 #include "support/PipSession.h"
 #include "support/TextTemplate.h"
+#include "support/TopDownDib.h"
 
 LayoutShowFlags PhotoboothLayoutRenderer::s_show;
 
@@ -152,13 +153,7 @@ void PhotoboothLayoutRenderer::MakeScaledImage(HDC dc, const char* file, ScaledI
   PipSession session;
   if (!cLoadScaledPart(session.m_hSession, path, scaledWidth, scaledHeight, left, top, partWidth, partHeight)) return;
   // The scaled pixels go straight into a 32-bit top-down DIB: no drawing, no conversion.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = partWidth;
-  info.bmiHeader.biHeight = -partHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(partWidth, partHeight, 32);
   void* bits = nullptr;
   BYTE* source = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

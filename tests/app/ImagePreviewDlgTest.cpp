@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/wingdi.h"
+#include "support/TopDownDib.h"
 
 namespace {
 
@@ -72,13 +73,7 @@ Jpeg MakeJpeg(int width, int height, int shade = 0) {
 int WrongPixels(CBitmap& bitmap, const Jpeg& jpeg, int W, int H, int rotation) {
   const bool turned = rotation == 90 || rotation == 270;
   const int width = turned ? H : W, height = turned ? W : H;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownDibInfo(width, height, 32);
   std::vector<BYTE> shown(static_cast<size_t>(width) * height * 4);
   HDC dc = CreateCompatibleDC(nullptr);
   const int rows = GetDIBits(dc, static_cast<HBITMAP>(bitmap), 0, height, shown.data(), &info, DIB_RGB_COLORS);
