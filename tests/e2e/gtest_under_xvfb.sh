@@ -15,10 +15,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 export QT_QPA_PLATFORM=xcb TAVORIN_TEST=1 TAVORIN_CAMERA_SIM=${TAVORIN_CAMERA_SIM-default}
 export LSAN_OPTIONS="suppressions=$here/xvfb-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 if [[ "$wm" == none ]]; then
-  exec xvfb-run -a -s "-screen 0 ${geometry}x24" sh "$here/../isolated.sh" "$suite" --gtest_filter="$filter"
+  exec xvfb-run -a -s "-screen 0 ${geometry}x24 -noreset" sh "$here/../isolated.sh" "$suite" --gtest_filter="$filter"
 fi
 export TAVORIN_TEST_WM=$wm HERE=$here SUITE=$suite FILTER=$filter
-exec xvfb-run -a -s "-screen 0 ${geometry}x24" bash -c '
+exec xvfb-run -a -s "-screen 0 ${geometry}x24 -noreset" bash -c '
   "$TAVORIN_TEST_WM" >/dev/null 2>&1 &
   wm=$!
   # The window manager is up once it names itself on the root window.

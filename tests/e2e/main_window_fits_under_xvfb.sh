@@ -106,8 +106,9 @@ export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/conf
 export CUPS_SERVER="$root/no-cups-server"
 export TAVORIN_REGISTRY="$root/config/registry.sqlite3" QT_QPA_PLATFORM=xcb PROGRAM="$program" WM="$wm"
 export ROOT="$root" ASAN_OPTIONS=detect_leaks=0 SCREEN_W="${size%x*}" SCREEN_H="${size#*x}"
-# The server picks a free display itself: parallel runs never meet on one.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
+# The server picks a free display itself: parallel runs never meet on one. It does not reset
+# when its last client leaves, so the program never meets a server in mid-reset.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$root/display" 2>"$root/xvfb.log" &
 xvfb=$!
 for _ in $(seq 1 100); do [[ -s "$root/display" ]] && break; sleep 0.1; done
 [[ -s "$root/display" ]] || { echo "Xvfb did not start"; cat "$root/xvfb.log"; kill $xvfb; exit 1; }

@@ -159,7 +159,7 @@ export XVFB_LIB="$here/xvfb_lib.sh"
 export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/config"
 export TAVORIN_REGISTRY="$root/config/registry.sqlite3" QT_QPA_PLATFORM=xcb PROGRAM="$program"
 export ROOT="$root" SHOTS="$shots" ASAN_OPTIONS=detect_leaks=0 SMTP_PORT="$port" SMTP_DIR="$root/smtp"
-timeout 200 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$inner" || exit 1
+timeout 200 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c "$inner" || exit 1
 
 # What the server got: one message, HTML with the photo inline, at most 500 px wide.
 python3 - "$root/smtp" "$root/emails.csv" "$root/photo.jpg" <<'PY' || exit 1

@@ -56,7 +56,9 @@ run_on_xvfb() {
     n=""
   done
   [[ -n "$n" ]] || { echo "no free X display number"; return 1; }
-  timeout "$2" xvfb-run -n "$n" -e "$root/xvfb.log" -s "-screen 0 ${3:-1280x1024x24}" bash -c "$1"
+  # -noreset: a server resets whenever its last client leaves (each short xdotool call), and a
+  # program connecting in that moment is refused.
+  timeout "$2" xvfb-run -n "$n" -e "$root/xvfb.log" -s "-screen 0 ${3:-1280x1024x24} -noreset" bash -c "$1"
   code=$?
   exec {fd}>&-
   return $code
