@@ -20,20 +20,12 @@ namespace {
 // Released items that were never fetched are dropped oldest first.
 constexpr size_t kMaxHeldItems = 8;
 
-// libgphoto2 fetches a photo taken into the camera's memory inside its capture call, and tells
-// which step of it failed only in its error log: a failed fetch of the photo's information or
-// data means the camera took the photo. Seen on the thread whose call failed.
-thread_local bool t_photoFetchFailed = false;
-std::once_flag g_captureWatch;
-
-void OnLibraryError(GPLogLevel, const char*, const char* text, void*) {
-  if (text && std::strstr(text, "ptp_getobject")) t_photoFetchFailed = true;
-}
-
-void WatchCaptureSteps() {
-  std::call_once(g_captureWatch, [] { gp_log_add_func(GP_LOG_ERROR, OnLibraryError, nullptr); });
-  t_photoFetchFailed = false;
-}
+// libgphoto2 fetches a photo taken into the camera's memory inside its capture call, and
+// names its place only once the camera has reported the photo: a capture that fails with a
+// place named failed in fetching a photo the camera took. (A log function would tell the
+// failing step too, but with one registered libgphoto2 formats every message and hex-dumps
+// every block it moves, which halves the transfer rate and scatters megabytes of heap.)
+bool PhotoTakenButNotFetched(const CameraFilePath& path) { return path.folder[0] != '\0' && path.name[0] != '\0'; }
 
 // Sets a libgphoto2 toggle of the camera ("capture": its remote mode); absent counts as done.
 int SetToggle(Handle& h, const char* name, int on) {
@@ -83,7 +75,6 @@ prResponse Capture(Session& s, bool keepOnCamera, Photo& photo) {
   CameraFilePath path;
   std::memset(&path, 0, sizeof path);
   auto start = std::chrono::steady_clock::now();
-  WatchCaptureSteps();
   int result = gp_camera_capture(h.camera, GP_CAPTURE_IMAGE, &path, h.context);
   auto captured = std::chrono::steady_clock::now();
   KeepUsersDriverSettings();  // the capture may have saved libgphoto2's settings
@@ -98,7 +89,7 @@ prResponse Capture(Session& s, bool keepOnCamera, Photo& photo) {
   if (result < GP_OK) {
     TRACE("tavgp - capture failed: %s (%d)\n", gp_result_as_string(result), result);
     prResponse error = Failed(s, result);
-    return t_photoFetchFailed ? prPHOTO_NOT_DELIVERED : error;
+    return PhotoTakenButNotFetched(path) ? prPHOTO_NOT_DELIVERED : error;
   }
   bool tooLarge = false;
   result = Download(h, folder, name, photo, keepOnCamera, &tooLarge);
