@@ -98,6 +98,10 @@ bool ProbeNamedPort(const std::string& port, const std::string& driver, Device& 
       r.listed.erase(old);
     }
   }
+  if (!WaitForClosing(port)) {
+    TRACE("tavgp - the camera on %s is still being closed\n", port.c_str());
+    return false;
+  }
   Handle h;
   int result = OpenCamera(port, driver, h);
   if (result < GP_OK) {
@@ -230,6 +234,21 @@ void ReportOpenFailure(const std::string& port, int result, const std::string& d
         detail.c_str());
 }
 
+bool WaitForClosing(const std::string& port) {
+  Registry& r = Reg();
+  std::unique_lock<std::mutex> lock(r.lock);
+  auto limit = std::chrono::steady_clock::now() + kClosingWait;
+  for (;;) {
+    auto now = std::chrono::steady_clock::now();
+    auto closed = r.closed.find(port);
+    auto settled = closed == r.closed.end() ? now : closed->second + kClosingSettle;
+    bool closing = r.closing.count(port) > 0;
+    if (!closing && settled <= now) return true;
+    if (now >= limit) return false;
+    r.closingEnded.wait_until(lock, std::min(limit, closing ? limit : settled));
+  }
+}
+
 void ReportOpened(const std::string& port) {
   Registry& r = Reg();
   std::lock_guard<std::mutex> guard(r.lock);
@@ -356,6 +375,7 @@ prResponse PR_ConnectCamera(prHCamera camera) {
     }
   }
   if (!h.camera) {
+    if (!WaitForClosing(s->port)) return prDEVICE_BUSY;
     int result = OpenCamera(s->port, s->driverModel, h);
     if (result < GP_OK) {
       ReportOpenFailure(s->port, result, *h.lastError);
@@ -402,14 +422,26 @@ void Disconnect(const std::shared_ptr<Session>& s) {
     std::unique_lock<std::timed_mutex> io(s->io, std::defer_lock);
     wait = io.try_lock_for(kWindowWait);
   }
+  Registry& r = Reg();
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    ++r.closing[s->port];
+  }
   auto close = [s] {
     StopThreads(*s);
     {
       std::lock_guard<std::timed_mutex> io(s->io);
       CloseCamera(s->handle);
     }
-    std::lock_guard<std::mutex> guard(s->lock);
-    s->closing = false;
+    {
+      std::lock_guard<std::mutex> guard(s->lock);
+      s->closing = false;
+    }
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (--r.closing[s->port] <= 0) r.closing.erase(s->port);
+    r.closed[s->port] = std::chrono::steady_clock::now();
+    r.closingEnded.notify_all();
   };
   {
     std::lock_guard<std::mutex> guard(s->lock);
@@ -480,7 +512,8 @@ namespace tavcam {
 bool CameraHeldElsewhere() {
   tavgp::Registry& r = tavgp::Reg();
   std::lock_guard<std::mutex> guard(r.lock);
-  return !r.held.empty();
+  // A camera still being closed is free again soon, as a held one is.
+  return !r.held.empty() || !r.closing.empty();
 }
 
 bool TakeCameraNotice(std::string& text) {

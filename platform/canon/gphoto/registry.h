@@ -2,7 +2,9 @@
 // cameras opened while listing (kept for the connection that follows).
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -49,6 +51,14 @@ struct Registry {
   std::map<std::string, Held> held;        // by port, while its opening fails as held
   std::mutex listing;                    // one enumeration at a time
   std::chrono::steady_clock::time_point (*clock)() = std::chrono::steady_clock::now;  // tests move it
+  // Ports whose camera is being closed (how many closings), and when the last closing of a
+  // port ended: a camera is not opened again before it has seen its last session end.
+  std::map<std::string, int> closing;
+  std::map<std::string, std::chrono::steady_clock::time_point> closed;
+  std::condition_variable closingEnded;
+  // Where a look at the USB buses shows what changed on them (tests point it elsewhere).
+  std::vector<std::string> busRoots = {"/dev/bus/usb", "/sys/bus/usb/devices"};
+  std::atomic<unsigned> busScans{0}, cameraInits{0};  // looks at the buses, camera inits made
 };
 
 Registry& Reg();
@@ -70,6 +80,14 @@ constexpr auto kHeldPatience = std::chrono::seconds(5);
 void ReportOpenFailure(const std::string& port, int result, const std::string& detail);
 /// The camera on the port was opened: it is not held, and a later hold is told again.
 void ReportOpened(const std::string& port);
+
+/// How long an opening waits for the port's last camera to be closed, and how long after its
+/// closing a camera is given to see its session end.
+constexpr auto kClosingWait = std::chrono::seconds(15);
+constexpr auto kClosingSettle = std::chrono::milliseconds(300);
+/// Waits (bounded) until no camera on the port is being closed and the last closing has settled;
+/// false when one is still being closed.
+bool WaitForClosing(const std::string& port);
 
 /// The text told of a camera the program does not remote-control; empty for one it does.
 /// `eosProtocol`: the camera speaks the protocol of the newer Canon models.

@@ -2,9 +2,23 @@
 
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/gphoto/settings.h"
@@ -36,6 +50,107 @@ CameraAbilitiesList* Abilities(GPContext* context) {
   return g_abilities;
 }
 
+// The port list and what the last look at the buses found, kept while the buses stay the same.
+std::mutex g_portsLock;
+GPPortInfoList* g_ports = nullptr;
+std::string g_portsPrint;
+std::vector<std::pair<std::string, std::string>> g_detected;  // model, port
+
+// Names and change times of the entries under `dir`, `depth` levels down, in name order.
+void AddEntries(const std::string& dir, int depth, std::string& print) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string path = dir + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, " %lld.%09ld\n", static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    print += path + stamp;
+    if (depth > 1 && S_ISDIR(st.st_mode)) AddEntries(path, depth - 1, print);
+  }
+}
+
+// What a look at the buses depends on: the USB devices (a device plugged in or out, or given
+// new rights, makes or changes its entries) and the mounted file systems.
+std::string BusPrint(const std::vector<std::string>& roots) {
+  std::string print;
+  for (const std::string& root : roots) AddEntries(root, 2, print);
+  std::ifstream mounts("/proc/self/mounts");
+  print.append(std::istreambuf_iterator<char>(mounts), std::istreambuf_iterator<char>());
+  return print;
+}
+
+int LoadPorts(GPPortInfoList*& ports) {
+  ports = nullptr;
+  int result = gp_port_info_list_new(&ports);
+  if (result >= GP_OK) result = gp_port_info_list_load(ports);
+  if (result < GP_OK && ports) {
+    gp_port_info_list_free(ports);
+    ports = nullptr;
+  }
+  return result;
+}
+
+// Gives the camera the port named `path` from the kept port list, or from a fresh one when the
+// kept list cannot name it.
+int SetPort(Camera* camera, const std::string& path) {
+  std::lock_guard<std::mutex> guard(g_portsLock);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!g_ports || attempt == 1) {
+      GPPortInfoList* ports = nullptr;
+      int result = LoadPorts(ports);
+      if (result < GP_OK) return result;
+      if (g_ports) gp_port_info_list_free(g_ports);
+      g_ports = ports;
+      g_portsPrint.clear();  // the cameras on the new list are looked for at the next look
+      ++Reg().busScans;
+    }
+    int found = gp_port_info_list_lookup_path(g_ports, path.c_str());
+    if (found < GP_OK) continue;
+    GPPortInfo info;
+    int result = gp_port_info_list_get_info(g_ports, found, &info);
+    return result < GP_OK ? result : gp_camera_set_port_info(camera, info);
+  }
+  return GP_ERROR_UNKNOWN_PORT;
+}
+
+// Whether a network port ("ptpip:HOST:PORT...") takes a connection within libgphoto2's own
+// time for it; other ports, and names it does not read, are left to libgphoto2.
+bool NetworkPortAnswers(const std::string& port) {
+  if (port.rfind("ptpip:", 0) != 0) return true;
+  std::string rest = port.substr(6);
+  size_t colon = rest.find(':');
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  int number = 15740;
+  if (colon != std::string::npos) {
+    const std::string digits = rest.substr(colon + 1, rest.find(':', colon + 1) - colon - 1);
+    char* end = nullptr;
+    long value = std::strtol(digits.c_str(), &end, 10);
+    if (digits.empty() || *end || value <= 0 || value > 65535) return true;
+    number = static_cast<int>(value);
+  }
+  if (inet_pton(AF_INET, rest.substr(0, colon).c_str(), &address.sin_addr) != 1) return true;
+  address.sin_port = htons(static_cast<uint16_t>(number));
+  int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (sock < 0) return true;
+  bool answers = connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (!answers && errno == EINPROGRESS) {
+    pollfd p{sock, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    answers = poll(&p, 1, 2500) == 1 && getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  }
+  close(sock);
+  return answers;
+}
+
 }  // namespace
 
 int DetectCameras(CameraList* found, GPContext* context) {
@@ -43,26 +158,48 @@ int DetectCameras(CameraList* found, GPContext* context) {
   // drops several megabytes in thousands of steps, which a long session keeps as scattered heap.
   CameraAbilitiesList* abilities = Abilities(context);
   if (!abilities) return GP_ERROR_NO_MEMORY;
-  GPPortInfoList* ports = nullptr;
-  CameraList* detected = nullptr;
-  int result = gp_port_info_list_new(&ports);
-  if (result >= GP_OK) result = gp_port_info_list_load(ports);
-  if (result >= GP_OK) result = gp_list_new(&detected);
-  if (result >= GP_OK) result = gp_abilities_list_detect(abilities, ports, detected, context);
-  const int count = result >= GP_OK ? gp_list_count(detected) : 0;
-  for (int i = 0; i < count; ++i) {
-    const char *name = nullptr, *port = nullptr;
-    if (gp_list_get_name(detected, i, &name) < GP_OK || gp_list_get_value(detected, i, &port) < GP_OK) continue;
-    // A bare "usb:" names no device: the bus itself, listed when a USB camera is found.
-    if (name && port && std::strcmp(port, "usb:") != 0) gp_list_append(found, name, port);
+  Registry& r = Reg();
+  std::lock_guard<std::mutex> guard(g_portsLock);
+  std::string print = BusPrint(r.busRoots);
+  if (!g_ports || print != g_portsPrint) {
+    // libgphoto2 keeps a little of every look at the buses (more, the more USB models it
+    // knows): the buses are looked at again only when a device or a mount came or went.
+    std::vector<std::pair<std::string, std::string>> cameras;
+    GPPortInfoList* ports = nullptr;
+    CameraList* detected = nullptr;
+    int result = LoadPorts(ports);
+    if (result >= GP_OK) result = gp_list_new(&detected);
+    if (result >= GP_OK) result = gp_abilities_list_detect(abilities, ports, detected, context);
+    const int count = result >= GP_OK ? gp_list_count(detected) : 0;
+    for (int i = 0; i < count; ++i) {
+      const char *name = nullptr, *port = nullptr;
+      if (gp_list_get_name(detected, i, &name) < GP_OK || gp_list_get_value(detected, i, &port) < GP_OK) continue;
+      // A bare "usb:" names no device: the bus itself, listed when a USB camera is found.
+      if (name && port && std::strcmp(port, "usb:") != 0) cameras.emplace_back(name, port);
+    }
+    if (detected) gp_list_free(detected);
+    ++r.busScans;
+    if (result < GP_OK) {
+      if (ports) gp_port_info_list_free(ports);
+      return result;
+    }
+    if (g_ports) gp_port_info_list_free(g_ports);
+    g_ports = ports;
+    g_portsPrint = print;
+    g_detected = std::move(cameras);
   }
-  if (detected) gp_list_free(detected);
-  if (ports) gp_port_info_list_free(ports);
-  return result;
+  for (const auto& [name, port] : g_detected) gp_list_append(found, name.c_str(), port.c_str());
+  return GP_OK;
 }
 
 int OpenCamera(const std::string& port, const std::string& model, Handle& h) {
   h.lastError->clear();
+  // libgphoto2 keeps what its PTP driver set up for a camera that fails to open: a network
+  // camera that is off or gone is found out without it.
+  if (!NetworkPortAnswers(port)) {
+    *h.lastError = "nothing answers on the port";
+    return GP_ERROR_IO;
+  }
   h.context = gp_context_new();
   if (!h.context) return GP_ERROR_NO_MEMORY;
   gp_context_set_error_func(h.context, OnError, h.lastError.get());
@@ -81,21 +218,15 @@ int OpenCamera(const std::string& port, const std::string& model, Handle& h) {
     CloseCamera(h);
     return index < GP_OK ? index : result;
   }
-  GPPortInfoList* ports = nullptr;
-  GPPortInfo info;
-  result = gp_port_info_list_new(&ports);
-  if (result >= GP_OK) result = gp_port_info_list_load(ports);
-  int found = result >= GP_OK ? gp_port_info_list_lookup_path(ports, port.c_str()) : result;
-  if (found >= GP_OK) result = gp_port_info_list_get_info(ports, found, &info);
-  if (found >= GP_OK && result >= GP_OK) result = gp_camera_set_port_info(h.camera, info);
-  if (ports) gp_port_info_list_free(ports);
-  if (found < GP_OK || result < GP_OK) {
+  int found = SetPort(h.camera, port);
+  if (found < GP_OK) {
     CloseCamera(h);
-    return found < GP_OK ? found : result;
+    return found;
   }
   // Read by libgphoto2 here only: every description is asked of the camera when the program
   // reads it, so read-only and the allowed values follow the camera's mode at once.
   SetDriverSetting("cachetime", "0");
+  ++Reg().cameraInits;
   result = gp_camera_init(h.camera, h.context);
   PutBackDriverSetting("cachetime");
   if (result < GP_OK) CloseCamera(h);

@@ -16,7 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/canon/backend.h"
 #include "platform/canon/gphoto/registry.h"
@@ -649,6 +653,29 @@ TEST_F(GphotoBackendTest, UnplugIsAShutdownAndThePluggedCameraIsFoundAgain) {
   EXPECT_EQ(PR_RC_Release(m_handle), prOK);
 }
 
+// A camera let go while it did not answer is closed on a thread of its own: the next look for
+// cameras waits for that closing instead of opening the camera beside its last session (which
+// the camera refuses as busy, and which libgphoto2 pays for with memory it keeps).
+TEST_F(GphotoBackendTest, ACameraStillBeingClosedIsOpenedOnlyOnceClosed) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(PR_RC_StartViewFinder(m_handle, reinterpret_cast<prContext>(&m_events), OnFrame), prOK);
+  ASSERT_TRUE(WaitUntil([&] { return m_events.frames >= 1; }));
+  ASSERT_EQ(m_camera.Control("fault stall 901d"), "ok");
+  std::this_thread::sleep_for(300ms);
+  PR_RC_TermViewFinder(m_handle);
+  PR_ClearEventCallBack(m_handle);
+  PR_DisconnectCamera(m_handle);
+  PR_DestroyCameraObject(m_handle);
+  m_handle = 0;
+  ASSERT_EQ(m_camera.Control("clear"), "ok");
+  const unsigned inits = tavgp::Reg().cameraInits;
+  EXPECT_EQ(reinterpret_cast<prDeviceList*>(DeviceList().data())->NumList, 1u) << m_camera.Log();
+  EXPECT_FALSE(m_camera.Logged("refused busy")) << m_camera.Log();
+  EXPECT_EQ(tavgp::Reg().cameraInits - inits, 1u);
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_EQ(PR_RC_Release(m_handle), prOK);
+}
+
 }  // namespace
 
 namespace {
@@ -804,4 +831,69 @@ TEST(GphotoHeldCameraTest, TheHeldByAnotherProcessTextIsShownOncePerPort) {
   EXPECT_NE(text.find("unmount or eject it in the file manager"), std::string::npos) << text;
   EXPECT_EQ(text.find("usb:001,005"), text.rfind("usb:001,005")) << text;
   EXPECT_NE(text.find("usb:001,006"), std::string::npos) << text;
+}
+
+namespace {
+
+// A loopback port nothing listens on.
+std::string RefusingPort() {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
+  close(sock);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  return "ptpip:127.0.0.1:" + port + ":" + port;
+}
+
+}  // namespace
+
+// A network camera that is off or gone is found out before libgphoto2 is asked to open it (its
+// driver keeps what it set up for a camera it failed to open); one that answers is opened.
+TEST(GphotoNetworkPortTest, APortNothingAnswersOnIsNotOpenedWithTheCameraLibrary) {
+  PtpipTestCamera camera;
+  ASSERT_TRUE(camera.Running());
+  UseRealBackEnd(camera);
+  tavgp::Registry& r = tavgp::Reg();
+  const unsigned before = r.cameraInits;
+  tavgp::Handle gone;
+  EXPECT_LT(tavgp::OpenCamera(RefusingPort(), "PTP/IP Camera", gone), 0);
+  EXPECT_EQ(gone.camera, nullptr);
+  EXPECT_EQ(r.cameraInits, before);
+  tavgp::Handle there;
+  ASSERT_EQ(tavgp::OpenCamera(tavgp::NormalizePort(camera.PortName()), "PTP/IP Camera", there), 0);
+  EXPECT_EQ(r.cameraInits, before + 1);
+  tavgp::CloseCamera(there);
+}
+
+// Looking for cameras again and again while nothing changes on the buses (a reconnection
+// waiting for its camera) does not look at the buses again; a device plugged in or out does.
+TEST(GphotoBusTest, TheBusesAreLookedAtAgainOnlyWhenADeviceComesOrGoes) {
+  unsetenv("TAVORIN_CAMERA_SIM");
+  unsetenv("TAVORIN_CAMERA_PORT");
+  UseTestHome();
+  PR_StartSDK();
+  char pattern[] = "/tmp/tavorin-usb-XXXXXX";
+  const std::string bus = mkdtemp(pattern);
+  std::filesystem::create_directories(bus + "/001");
+  ASSERT_TRUE(WriteText(bus + "/001/001", ""));
+  tavgp::Registry& r = tavgp::Reg();
+  const std::vector<std::string> roots = r.busRoots;
+  r.busRoots = {bus};
+  Listed();
+  const unsigned scans = r.busScans;
+  for (int i = 0; i < 3; ++i) Listed();
+  EXPECT_EQ(r.busScans, scans) << "nothing changed";
+  ASSERT_TRUE(WriteText(bus + "/001/002", ""));
+  Listed();
+  Listed();
+  EXPECT_EQ(r.busScans, scans + 1) << "a device came";
+  std::filesystem::remove(bus + "/001/002");
+  Listed();
+  EXPECT_EQ(r.busScans, scans + 2) << "a device went";
+  r.busRoots = roots;
+  std::filesystem::remove_all(bus);
 }
