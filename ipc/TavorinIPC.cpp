@@ -32,6 +32,8 @@ struct ServerWindowList {
 // A client that is not woken (a wake lost to a server that only writes) still looks this often.
 const DWORD kLookAgainMs = 20;
 const int kWatchMicroseconds = 60;
+// How often a long wait looks whether the server's program still runs.
+const DWORD kServerLookMs = 250;
 
 // The status word is the one field both sides hand over with; the rest follows it.
 std::atomic_ref<int32_t> Status(TavorinIpcBlock* block) { return std::atomic_ref<int32_t>(block->status); }
@@ -263,8 +265,22 @@ int TavorinIPC::sendCommandString(int command, const char* text, DWORD timeoutMs
   return post(timeoutMs);
 }
 
-int TavorinIPC::waitStatusChange(int current, DWORD timeoutMs) {
+int TavorinIPC::waitStatusChange(int current, DWORD timeoutMs, bool* serverEnded) {
+  if (serverEnded) *serverEnded = false;
   if (!m_pBlock) return current;
   auto changed = [current](int status) { return status != current && status != 0; };
-  return WaitForStatus(m_pBlock, changed, timeoutMs) ? LoadStatus(m_pBlock) : current;
+  // A long wait (a release until its photo) looks for the server's window now and then: a
+  // program that ended leaves no one to answer, and the waiting client holds the channel.
+  const uint32_t server = m_pBlock->serverWindow;
+  const ULONGLONG limit = GetTickCount64() + timeoutMs;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD slice = static_cast<DWORD>(std::min<ULONGLONG>(limit > now ? limit - now : 0, kServerLookMs));
+    if (WaitForStatus(m_pBlock, changed, slice)) return LoadStatus(m_pBlock);
+    if (GetTickCount64() >= limit) return current;
+    if (server != kTavorinNoServer && !IsWindow(ToHwnd(server))) {
+      if (serverEnded) *serverEnded = true;
+      return current;
+    }
+  }
 }

@@ -97,8 +97,9 @@ class TavorinIPC {
   /// Sends a command with a text; refused locally (7) when the text exceeds 767 bytes.
   int sendCommandString(int command, const char* text, DWORD timeoutMs);
   /// Waits until the status is neither `current` nor 0 (another client's request being
-  /// written); returns it, or `current` on time-out.
-  int waitStatusChange(int current, DWORD timeoutMs);
+  /// written); returns it, or `current` on time-out or as soon as the server's program has
+  /// ended (killed, crashed: it never answers), which `serverEnded` then tells.
+  int waitStatusChange(int current, DWORD timeoutMs, bool* serverEnded = nullptr);
   /// The enumeration callback that collects windows whose title begins with "Tavorin".
   static BOOL CALLBACK collectServerWindow(HWND hWnd, LPARAM list);
 

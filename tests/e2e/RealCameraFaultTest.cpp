@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StallRow{"ViewfinderStart", "900b", {"-v", "1", "-n"}, ""},
                       StallRow{"Close", "9009", {"-C", "0", "-n"}, ""}),
     [](const ::testing::TestParamInfo<StallRow>& info) { return std::string(info.param.name); });
+
+// A program killed while a client waits for its photo leaves no one to answer: the client says
+// so within a second or so and gives the channel back, so the next client is not told busy.
+TEST_F(RealCameraFaultTest, AClientWaitingOnAKilledProgramSaysSoAndFreesTheChannel) {
+  ASSERT_EQ(m_camera.Control("fault stall 1009 1"), "ok");
+  TestDesktop::StartedClient release = m_desktop.StartClient({});
+  ASSERT_TRUE(WaitUntil([&] { return Contains(Log(), "SetStatusText() - Taking picture"); }, 30s)) << Log();
+  m_desktop.Signal(SIGKILL);
+  m_desktop.WaitForExit(10);
+  ClientRun run = m_desktop.FinishClient(release, 20);
+  EXPECT_NE(run.exitCode, -1) << "the client still waits for a program that is gone";
+  EXPECT_TRUE(Contains(run.err, "Tavorin is not running")) << run.out << run.err;
+  ClientRun next = m_desktop.Client({}, 20);
+  EXPECT_TRUE(Contains(next.err, "Tavorin is not running")) << next.out << next.err;
+}
 
 // Settings turned on the camera itself are shown in the form as the camera holds them: what the
 // program keeps of the form at its end is the camera's ISO 400, daylight and medium size.

@@ -93,7 +93,9 @@ int TavorinLibReleaseShutter(int timeoutSeconds, char* path, int pathSize) {
   status = Channel().sendCommand(kIpcRelease, 0, kCommandMs);
   if (status != kIpcReleaseStarted) return FromStatus(status == kIpcDone ? kIpcRefused : status);
   // Only the view writes this release's last answer: 4 with the photo, 7 when none was saved.
-  status = Channel().waitStatusChange(kIpcReleaseStarted, Left(deadline));
+  bool ended = false;
+  status = Channel().waitStatusChange(kIpcReleaseStarted, Left(deadline), &ended);
+  if (ended) return kTavorinLibNotRunning;
   if (status == kIpcSaved) {
     Channel().getReplyText(path, pathSize);
     return kTavorinLibSuccess;
@@ -140,7 +142,9 @@ int TavorinLibConnect(int connect, int timeoutSeconds) {
   if (!Find()) return kTavorinLibNotRunning;
   int status = Channel().sendCommand(kIpcConnect, connect, kCommandMs);
   if (status == kIpcConnecting) {
-    status = Channel().waitStatusChange(kIpcConnecting, Left(deadline));
+    bool ended = false;
+    status = Channel().waitStatusChange(kIpcConnecting, Left(deadline), &ended);
+    if (ended) return kTavorinLibNotRunning;
     if (status == kIpcConnecting) return kTavorinLibTimeout;
   }
   return FromStatus(status);
