@@ -41,12 +41,14 @@ void TurnQuarter(const uint32_t* rows, int width, int height, int top, int count
   for (int x = 0; x < blockWidth; x += 4) {
     if (x + kRowsAhead + 4 <= width) {
       for (int k = 0; k < 4; ++k) {
+        // Every cache line the band covers in that row, whichever way the row runs.
         const int ahead = x + kRowsAhead + k;
-        _mm_prefetch(reinterpret_cast<const char*>(Target(out, outWidth, width, height, rotation, ahead, top)),
-                     _MM_HINT_T0);
-        _mm_prefetch(
-            reinterpret_cast<const char*>(Target(out, outWidth, width, height, rotation, ahead, top + count - 1)),
-            _MM_HINT_T0);
+        const int bottom = top + count - 1;
+        const auto a = reinterpret_cast<uintptr_t>(Target(out, outWidth, width, height, rotation, ahead, top));
+        const auto b = reinterpret_cast<uintptr_t>(Target(out, outWidth, width, height, rotation, ahead, bottom));
+        const uintptr_t last = std::max(a, b) + sizeof(uint32_t) - 1;
+        for (uintptr_t line = std::min(a, b) & ~uintptr_t{63}; line <= last; line += 64)
+          _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
       }
     }
     for (int j = 0; j < blockCount; j += 4) {

@@ -44,7 +44,7 @@ TEST(TurnPixelsTest, BandsLandWhereThePlainTurnPutsEachPixel) {
     for (int rotation : {0, 90, 180, 270}) {
       const std::vector<uint32_t> want = Reference(pixels, size.width, size.height, rotation);
       const int outWidth = rotation == 90 || rotation == 270 ? size.height : size.width;
-      for (int band : {1, 5, 16, size.height}) {
+      for (int band : {1, 5, 16, 32, size.height}) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " turned " << rotation << " in bands of "
                                         << band);
         std::vector<uint32_t> out(pixels.size(), 0);
