@@ -17,6 +17,7 @@
 #include "platform/user/scrollbar.h"
 #include "support/JpegMemory.h"
 #include "support/TopDownDib.h"
+#include "support/TurnPixels.h"
 
 namespace {
 
@@ -39,30 +40,6 @@ void RegisterPreviewResources() {
 
 // Decoded rows are turned into the bitmap this many at a time, so the strip stays in cache.
 const int kStripRows = 16;
-
-// Writes `count` decoded rows (B,G,R,X pixels, `width` wide, first row `top`) into the
-// bitmap's rows turned by the rotation; `out` is the top-down bitmap, `outWidth` pixels a row.
-void PlaceRows(const uint32_t* strip, int width, int height, int top, int count, int rotation, uint32_t* out,
-               int outWidth) {
-  if (rotation == 90) {
-    // Clockwise: (x, y) goes to column height - 1 - y of row x.
-    for (int x = 0; x < width; ++x) {
-      uint32_t* target = out + static_cast<size_t>(x) * outWidth + (height - top - count);
-      for (int j = 0; j < count; ++j) target[count - 1 - j] = strip[static_cast<size_t>(j) * width + x];
-    }
-  } else if (rotation == 270) {
-    // Counter-clockwise: (x, y) goes to column y of row width - 1 - x.
-    for (int x = 0; x < width; ++x) {
-      uint32_t* target = out + static_cast<size_t>(width - 1 - x) * outWidth + top;
-      for (int j = 0; j < count; ++j) target[j] = strip[static_cast<size_t>(j) * width + x];
-    }
-  } else {  // 180: each row reversed, the last row first
-    for (int j = 0; j < count; ++j) {
-      const uint32_t* row = strip + static_cast<size_t>(j) * width;
-      std::reverse_copy(row, row + width, out + static_cast<size_t>(height - 1 - top - j) * outWidth);
-    }
-  }
-}
 
 }  // namespace
 
@@ -145,7 +122,7 @@ CBitmap* CImagePreviewDlg::MakeBitmap(const BYTE* jpeg, DWORD size, int rotation
           if (got == 0) throw std::runtime_error("jpeg");
           count += static_cast<int>(got);
         }
-        PlaceRows(strip.data(), w, h, top, count, rotation, out, outWidth);
+        TurnRows(strip.data(), w, h, top, count, rotation, out, outWidth);
       }
     }
     jpeg_finish_decompress(&cinfo);
