@@ -5,6 +5,10 @@
 // curl's figure is its own transfer time (-w %{time_total}), so its process start is not
 // counted against it; ours counts everything from opening the session to the last byte. The
 // loopback server sends its body from a ready pattern, so that neither client waits for it.
+// Both sides send the same request: curl is told not to wait for "100 Continue" (ours never
+// asks for it), and each transfer opens its own connection. curl's timed part follows its own
+// start-up, which has just kept the processor busy; each of ours follows an untimed run of the
+// same transfer, so that it too does not start on a processor that sat idle while curl ran.
 // Usage: http_bench [repetitions]
 #include <fcntl.h>
 #include <spawn.h>
@@ -143,16 +147,23 @@ int main(int argc, char** argv) {
   const std::string uploadUrl = server.url("/Twilio/image_upload.php");
   const std::string downloadUrl = server.url("/photo.jpg");
 
+  const LoopbackHttpServer::Reply big{
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kPhotoBytes) + "\r\n\r\n", kPhotoBytes, false};
+  // One untimed run, then the timed one; a failure in either spoils the figure.
+  auto warmThenTime = [](auto transfer) {
+    double warm = transfer(), timed = transfer();
+    return warm > 0 ? timed : -1;
+  };
   std::vector<double> upOne, upSteps, upCurl, downOurs, downCurl;
   for (int i = 0; i < repetitions; ++i) {
-    upOne.push_back(UploadOurs(uploadUrl, photo, 0xFFFFFFFFu));
-    upSteps.push_back(UploadOurs(uploadUrl, photo, kStep));
-    upCurl.push_back(RunCurl({"-F", "fileToUpload=@" + photo, uploadUrl}));
+    upOne.push_back(warmThenTime([&] { return UploadOurs(uploadUrl, photo, 0xFFFFFFFFu); }));
+    upSteps.push_back(warmThenTime([&] { return UploadOurs(uploadUrl, photo, kStep); }));
+    upCurl.push_back(RunCurl({"-H", "Expect:", "-F", "fileToUpload=@" + photo, uploadUrl}));
 
-    LoopbackHttpServer::Reply big{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kPhotoBytes) + "\r\n\r\n",
-                                  kPhotoBytes, false};
-    server.Script(big);
-    downOurs.push_back(DownloadOurs(downloadUrl));
+    downOurs.push_back(warmThenTime([&] {
+      server.Script(big);
+      return DownloadOurs(downloadUrl);
+    }));
     server.Script(big);
     downCurl.push_back(RunCurl({downloadUrl}));
   }
