@@ -10,6 +10,7 @@
 
 #include "platform/gdi/wingdi.h"
 #include "support/TopDownDib.h"
+#include "tests/support/TurnedPlace.h"
 
 namespace {
 
@@ -82,10 +83,7 @@ int WrongPixels(CBitmap& bitmap, const Jpeg& jpeg, int W, int H, int rotation) {
   int wrong = 0;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      int nx = x, ny = y;
-      if (rotation == 90) nx = H - 1 - y, ny = x;
-      if (rotation == 180) nx = W - 1 - x, ny = H - 1 - y;
-      if (rotation == 270) nx = y, ny = W - 1 - x;
+      const auto [nx, ny] = TurnedPlace(x, y, W, H, rotation);
       const BYTE* want = &jpeg.bgr[(static_cast<size_t>(y) * W + x) * 3];
       const BYTE* got = &shown[(static_cast<size_t>(ny) * width + nx) * 4];
       if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/TurnedPlace.h"
+
 namespace {
 
 // Every pixel its own value.
@@ -22,10 +24,7 @@ std::vector<uint32_t> Reference(const std::vector<uint32_t>& pixels, int width, 
   std::vector<uint32_t> out(pixels.size());
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      int nx = x, ny = y;
-      if (rotation == 90) nx = height - 1 - y, ny = x;
-      if (rotation == 180) nx = width - 1 - x, ny = height - 1 - y;
-      if (rotation == 270) nx = y, ny = width - 1 - x;
+      const auto [nx, ny] = TurnedPlace(x, y, width, height, rotation);
       out[static_cast<size_t>(ny) * outWidth + nx] = pixels[static_cast<size_t>(y) * width + x];
     }
   return out;
