@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/canon/backend.h"
+#include "platform/canon/gphoto/ports.h"
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/gphoto/settings.h"
 #include "platform/canon/gphoto/transfer.h"
@@ -48,7 +49,7 @@ std::u16string Ascii16(const std::string& text) {
 }
 
 std::string DriverFor(const std::string& port) {
-  if (port.rfind("ptpip:", 0) == 0) return kNetworkDriver;
+  if (IsNetworkPort(port)) return kNetworkDriver;
   return "USB PTP Class Camera";
 }
 
@@ -173,7 +174,7 @@ Registry& Reg() {
 }
 
 std::string NormalizePort(const std::string& port) {
-  if (port.rfind("ptpip:", 0) != 0) return port;
+  if (!IsNetworkPort(port)) return port;
   std::string rest = port.substr(6);
   size_t first = rest.find(':');
   if (first == std::string::npos || rest.find(':', first + 1) != std::string::npos) return port;
@@ -182,7 +183,7 @@ std::string NormalizePort(const std::string& port) {
 
 // One line each: the window shows it in its status bar.
 std::string HeldByAnotherProcessText(const std::string& port) {
-  if (port.rfind("ptpip:", 0) == 0)
+  if (IsNetworkPort(port))
     return "The camera on " + port + " is held by another program: close that program (a photo importer, gphoto2) "
            "and Tavorin connects.";
   return "The camera on " + port + " is held by another process: unmount or eject it in the file manager (or close "
@@ -212,7 +213,7 @@ void TellOnce(const std::string& key, const std::string& text) {
 void ReportOpenFailure(const std::string& port, int result, const std::string& detail) {
   Registry& r = Reg();
   // A network camera refuses a second computer at its start (libgphoto2 gives no cause then).
-  bool network = port.rfind("ptpip:", 0) == 0;
+  bool network = IsNetworkPort(port);
   if (result == GP_ERROR_IO_USB_CLAIM || (network && result == GP_ERROR)) {
     auto now = r.clock();
     bool stays;

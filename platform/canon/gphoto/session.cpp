@@ -2,24 +2,12 @@
 
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "platform/canon/gphoto/ports.h"
 #include "platform/canon/gphoto/registry.h"
 #include "platform/canon/gphoto/settings.h"
 #include "platform/win32/trace.h"
@@ -56,36 +44,6 @@ GPPortInfoList* g_ports = nullptr;
 std::string g_portsPrint;
 std::vector<std::pair<std::string, std::string>> g_detected;  // model, port
 
-// Names and change times of the entries under `dir`, `depth` levels down, in name order.
-void AddEntries(const std::string& dir, int depth, std::string& print) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    std::string path = dir + "/" + name;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) continue;
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, " %lld.%09ld\n", static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
-    print += path + stamp;
-    if (depth > 1 && S_ISDIR(st.st_mode)) AddEntries(path, depth - 1, print);
-  }
-}
-
-// What a look at the buses depends on: the USB devices (a device plugged in or out, or given
-// new rights, makes or changes its entries) and the mounted file systems.
-std::string BusPrint(const std::vector<std::string>& roots) {
-  std::string print;
-  for (const std::string& root : roots) AddEntries(root, 2, print);
-  std::ifstream mounts("/proc/self/mounts");
-  print.append(std::istreambuf_iterator<char>(mounts), std::istreambuf_iterator<char>());
-  return print;
-}
-
 int LoadPorts(GPPortInfoList*& ports) {
   ports = nullptr;
   int result = gp_port_info_list_new(&ports);
@@ -118,37 +76,6 @@ int SetPort(Camera* camera, const std::string& path) {
     return result < GP_OK ? result : gp_camera_set_port_info(camera, info);
   }
   return GP_ERROR_UNKNOWN_PORT;
-}
-
-// Whether a network port ("ptpip:HOST:PORT...") takes a connection within libgphoto2's own
-// time for it; other ports, and names it does not read, are left to libgphoto2.
-bool NetworkPortAnswers(const std::string& port) {
-  if (port.rfind("ptpip:", 0) != 0) return true;
-  std::string rest = port.substr(6);
-  size_t colon = rest.find(':');
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  int number = 15740;
-  if (colon != std::string::npos) {
-    const std::string digits = rest.substr(colon + 1, rest.find(':', colon + 1) - colon - 1);
-    char* end = nullptr;
-    long value = std::strtol(digits.c_str(), &end, 10);
-    if (digits.empty() || *end || value <= 0 || value > 65535) return true;
-    number = static_cast<int>(value);
-  }
-  if (inet_pton(AF_INET, rest.substr(0, colon).c_str(), &address.sin_addr) != 1) return true;
-  address.sin_port = htons(static_cast<uint16_t>(number));
-  int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (sock < 0) return true;
-  bool answers = connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  if (!answers && errno == EINPROGRESS) {
-    pollfd p{sock, POLLOUT, 0};
-    int error = 0;
-    socklen_t size = sizeof error;
-    answers = poll(&p, 1, 2500) == 1 && getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-  }
-  close(sock);
-  return answers;
 }
 
 }  // namespace
