@@ -94,8 +94,11 @@ class InputFilter : public QObject {
     TakeModifiersOf(key->modifiers(), vk, true);
     SetKeyDown(vk, true);
     // While a pop-up (a menu, a combo's list) or the menu bar has the keyboard, its keys are its
-    // own: no window's accelerators see them.
-    if (QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(widget)) return false;
+    // own: no window's accelerators see them. The menu bar keeps the focus after a command chosen
+    // from it by keys when no control had it before; with no item of its own lit, the keys are the
+    // window's again.
+    auto* bar = qobject_cast<QMenuBar*>(widget);
+    if (QApplication::activePopupWidget() || (bar && bar->activeAction())) return false;
     HWND target = nullptr;
     // The toolkit's own dialogs (a message box, a file dialog) answer their own keys (Return
     // presses their default button, Escape cancels), not the window they are shown over: the

@@ -3,6 +3,7 @@
 // layout editor. Keys go through the toolkit as it delivers them (QTest sends the modifier keys'
 // own presses and releases around each key).
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
@@ -125,6 +126,17 @@ TEST_F(KeySequencesTest, MainWindowShortcutsAfterModifiersInEditsCombosAndDialog
          ASSERT_EQ(1u, GetShownDialogs().size());
          Activate(m_harness->m_frame->m_hWnd);
          Focus(Comment());
+       },
+       Qt::Key_F8, Qt::NoModifier, [&] { return GetShownMessageBoxes().size() == 1; }},
+      // A command chosen from the menu bar by keys (Alt+C, P) leaves the keyboard focus on the bar
+      // when no control had it before, with none of its items lit.
+      {"F8 while the menu bar keeps the focus after a command chosen from it",
+       [&] {
+         Activate(m_harness->m_frame->m_hWnd);
+         QMenuBar* bar = user_p::WidgetOf(m_harness->m_frame->m_hWnd)->findChild<QMenuBar*>();
+         ASSERT_NE(nullptr, bar);
+         bar->setFocus(Qt::MenuBarFocusReason);
+         ASSERT_EQ(bar, QApplication::focusWidget());
        },
        Qt::Key_F8, Qt::NoModifier, [&] { return GetShownMessageBoxes().size() == 1; }},
       // A real keyboard gives Shift+1 as '!'; the key is still the 1 key.
