@@ -13,7 +13,6 @@
 #include "http/HttpTool.h"
 #include "http/HttpUrlAnalyzer.h"
 #include "platform/win32/error.h"
-#include "platform/win32/fileio.h"
 #include "platform/win32/guid.h"
 #include "platform/win32/handle.h"
 
@@ -40,7 +39,6 @@ const char kDefaultUserAgent[] = "Vonar HTTP Client Class";
 const char kFixedBoundary[] = "----VONAR-FB3B405B7EAE495aB0C0295C54D4E096-";
 const char kFixedContentType[] = "multipart/form-data; boundary=----VONAR-FB3B405B7EAE495aB0C0295C54D4E096-";
 const char kUploadFormPrefix[] = "multipart/form-data; boundary=";
-constexpr DWORD kFileBufferSize = 57344;
 
 // Replaces a stored string with a copy; a string equal to the stored one keeps it.
 void StoreCopy(LPSTR& stored, LPSTR fresh, LPCSTR wanted) {
@@ -612,6 +610,16 @@ VONAR_CLIENT typename VONAR_CLIENT_T::CHttpResponse* VONAR_CLIENT_T::Proceed(DWO
 }
 
 VONAR_CLIENT void VONAR_CLIENT_T::_WritePost(const void* pbyBuff, DWORD cbyBuff, BOOL bIsData) {
+  _WritePostBy(cbyBuff, bIsData,
+               [&] { HttpTool::InternetWriteFile(m_hRequest, static_cast<const BYTE*>(pbyBuff), cbyBuff); });
+}
+
+VONAR_CLIENT void VONAR_CLIENT_T::_WritePostFile(HANDLE hFile, DWORD cbyBuff) {
+  _WritePostBy(cbyBuff, TRUE, [&] { HttpTool::InternetWriteFileFrom(m_hRequest, hFile, cbyBuff); });
+}
+
+VONAR_CLIENT template <typename Write>
+void VONAR_CLIENT_T::_WritePostBy(DWORD cbyBuff, BOOL bIsData, Write write) {
   if (!m_hRequest) ThrowHttpException("CHttpClientT::_WritePost: m_hRequest can not be NULL.", 0);
   if (cbyBuff == 0) return;
   if (bIsData) {
@@ -622,7 +630,7 @@ VONAR_CLIENT void VONAR_CLIENT_T::_WritePost(const void* pbyBuff, DWORD cbyBuff,
   // Nothing goes past the length announced to the server.
   if (CheckedAdd(m_objPostStat.ActualPostedByte(), cbyBuff) > m_objPostStat.ActualTotalByte())
     ThrowHttpException(112);
-  HttpTool::InternetWriteFile(m_hRequest, static_cast<const BYTE*>(pbyBuff), cbyBuff);
+  write();
   if (bIsData) {
     m_objPostStat._AddPostedBytes(cbyBuff);
   } else {
@@ -713,18 +721,8 @@ VONAR_CLIENT typename VONAR_CLIENT_T::CHttpResponse* VONAR_CLIENT_T::_ProceedUpl
     }
     DWORD n = std::min(nDesired, m_objPostStat.CurrParamRemainByte());
     if (m_objPostStat.CurrParamIsFile()) {
-      HANDLE file = m_ahPostedFiles[m_objPostStat.PostedFileCount() - 1];
-      if (!m_pbyFileBuff) {
-        m_pbyFileBuff = new (std::nothrow) BYTE[kFileBufferSize];
-        if (!m_pbyFileBuff) ThrowHttpException(102);
-      }
-      while (n > 0) {
-        DWORD piece = std::min(n, kFileBufferSize), read = 0;
-        if (!ReadFile(file, m_pbyFileBuff, piece, &read, nullptr)) ThrowHttpException(602, GetLastError());
-        if (read < piece) ThrowHttpException(105);
-        _WritePost(m_pbyFileBuff, piece, TRUE);
-        n -= piece;
-      }
+      // The file is read straight into the send buffer as it has room.
+      _WritePostFile(m_ahPostedFiles[m_objPostStat.PostedFileCount() - 1], n);
     } else {
       _WritePost(m_strCurrValue.data() + m_objPostStat.CurrParamPostedByte(), n, TRUE);
     }
@@ -747,8 +745,6 @@ VONAR_CLIENT void VONAR_CLIENT_T::_EndPostContext(HINTERNET& hInternet, HINTERNE
   m_anFileSizes.clear();
   m_strCurrValue.clear();
   m_strCurrValue.shrink_to_fit();
-  delete[] m_pbyFileBuff;
-  m_pbyFileBuff = nullptr;
   m_objPostStat._MakeInactive();
   m_objInitialStat._MakeInactive();
 }

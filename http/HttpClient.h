@@ -126,6 +126,10 @@ class CHttpClientT {
   std::string _PartText(LPCSTR szText, bool bEscape) const;
   void _WritePost(const void* pbyBuff, DWORD cbyBuff, BOOL bIsData);
   void _WritePost(const std::string& text) { _WritePost(text.data(), static_cast<DWORD>(text.size()), FALSE); }
+  /// The file's next cbyBuff bytes, as value bytes.
+  void _WritePostFile(HANDLE hFile, DWORD cbyBuff);
+  template <typename Write>
+  void _WritePostBy(DWORD cbyBuff, BOOL bIsData, Write write);
   CHttpResponse* _ProceedPostContext(DWORD nDesired);
   CHttpResponse* _ProceedUploadContext(DWORD nDesired);
   CHttpResponse* _ReleasePostResponse();
@@ -159,7 +163,6 @@ class CHttpClientT {
   HINTERNET m_hConnection = nullptr;
   HINTERNET m_hRequest = nullptr;
   DWORD m_dwPostMode = 1;
-  BYTE* m_pbyFileBuff = nullptr;
 };
 
 class CHttpToolA;

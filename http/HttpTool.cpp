@@ -71,6 +71,30 @@ LPSTR QueryText(HINTERNET hRequest, DWORD level, LPCSTR name, DWORD* pnIdx, bool
   ThrowHttpException(400, ERROR_INSUFFICIENT_BUFFER);
 }
 
+// Fills the send buffer from a file; what went wrong is kept for the caller's exception.
+struct FileBodyReader {
+  HANDLE file;
+  bool ended = false;
+  bool failed = false;
+  DWORD error = 0;
+
+  static BOOL Fill(void* context, LPVOID buffer, DWORD size) {
+    auto* reader = static_cast<FileBodyReader*>(context);
+    DWORD read = 0;
+    if (!::ReadFile(reader->file, buffer, size, &read, nullptr)) {
+      reader->failed = true;
+      reader->error = GetLastError();
+      return FALSE;
+    }
+    if (read < size) {
+      reader->ended = true;  // the file is shorter than announced
+      SetLastError(ERROR_HANDLE_EOF);
+      return FALSE;
+    }
+    return TRUE;
+  }
+};
+
 }  // namespace
 
 LPSTR CHttpToolA::Unicode2Ansi(LPCWSTR szStr, UINT CodePage) {
@@ -180,6 +204,24 @@ void CHttpToolA::InternetWriteFile(HINTERNET hRequest, const BYTE* pbyBuff, DWOR
     if (!::InternetWriteFile(hRequest, pbyBuff, cbyBuff, &written)) ThrowHttpException(408, GetLastError());
     if (written == 0 || written > cbyBuff) ThrowHttpException(408, ERROR_INTERNET_INTERNAL_ERROR);
     pbyBuff += written;
+    cbyBuff -= written;
+  }
+}
+
+void CHttpToolA::InternetWriteFileFrom(HINTERNET hRequest, HANDLE hFile, DWORD cbyBuff) {
+  Require(hRequest, "CHttpToolA::InternetWriteFileFrom: hRequest can not be NULL.");
+  Require(hFile, "CHttpToolA::InternetWriteFileFrom: hFile can not be NULL.");
+  Require(cbyBuff, "CHttpToolA::InternetWriteFileFrom: cbyBuff can not be zero.");
+  FileBodyReader reader{hFile};
+  const INTERNET_BODY_READER body{&FileBodyReader::Fill, &reader};
+  while (cbyBuff > 0) {
+    DWORD written = 0;
+    if (!::InternetWriteFileFrom(hRequest, cbyBuff, &body, &written)) {
+      if (reader.failed) ThrowHttpException(602, reader.error);
+      if (reader.ended) ThrowHttpException(105);
+      ThrowHttpException(408, GetLastError());
+    }
+    if (written == 0 || written > cbyBuff) ThrowHttpException(408, ERROR_INTERNET_INTERNAL_ERROR);
     cbyBuff -= written;
   }
 }

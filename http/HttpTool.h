@@ -29,6 +29,9 @@ class CHttpToolA {
   static void SendRequest(HINTERNET hRequest, LPCSTR szPosted = nullptr, UINT CodePage = 0);
   static void SendRequestEx(HINTERNET hRequest, DWORD dwPostedSize);
   static void InternetWriteFile(HINTERNET hRequest, const BYTE* pbyBuff, DWORD cbyBuff);
+  /// Writes the file's next cbyBuff bytes, read straight into the request's send buffer.
+  /// 105 when the file ends before, 602 when reading it fails, 408 when writing fails.
+  static void InternetWriteFileFrom(HINTERNET hRequest, HANDLE hFile, DWORD cbyBuff);
   static void EndRequest(HINTERNET hRequest);
 
   static DWORD GetStatusCode(HINTERNET hRequest);

@@ -19,6 +19,10 @@ namespace {
 
 // The reply's body kept for the reader; curl's own send buffer bounds what goes ahead of the wire.
 constexpr size_t kBodyCapacity = 256 * 1024;
+// curl's send buffer, all a write ever has ahead of the wire. Each fill of it goes out in one
+// send; a little under 64 KiB that is one segment on loopback (64 KiB MTU), where a full 64 KiB
+// would leave a runt segment behind every send.
+constexpr long kSendBufferBytes = 60 * 1024;
 // A reply whose header block grows past this is refused.
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
 constexpr int kMaxRedirects = 10;
@@ -33,6 +37,14 @@ std::atomic<long> g_deadlineMs{300000};
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The reader of a write from memory; its context points at the next byte to copy.
+BOOL FillFromMemory(void* context, LPVOID buffer, DWORD size) {
+  auto* next = static_cast<const char**>(context);
+  std::memcpy(buffer, *next, size);
+  *next += size;
+  return TRUE;
 }
 
 CURL* Easy(void* p) { return static_cast<CURL*>(p); }
@@ -75,7 +87,7 @@ bool Transfer::Start() {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, g_connectMs.load());
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-  curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferBytes);
   if (!setup_.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, setup_.agent.c_str());
 
   // Certificates are always checked; tests bring their CA through the environment.
@@ -155,6 +167,11 @@ bool Transfer::Start() {
 }
 
 bool Transfer::Write(const void* data, DWORD size) {
+  const char* next = static_cast<const char*>(data);
+  return Write(size, INTERNET_BODY_READER{&FillFromMemory, &next});
+}
+
+bool Transfer::Write(DWORD size, const INTERNET_BODY_READER& reader) {
   if (finished_) {
     // Failed, or the server answered before taking the whole body.
     if (!failure_) failure_ = ERROR_INTERNET_CONNECTION_RESET;
@@ -167,19 +184,25 @@ bool Transfer::Write(const void* data, DWORD size) {
     return false;
   }
   if (size == 0) return true;
-  // curl takes the bytes straight from the caller into its own bounded send buffer, and the
-  // write returns once it has them all: no copy of ours, and never more than that buffer ahead
-  // of the wire.
-  source_ = static_cast<const char*>(data);
-  sourceLeft_ = size;
+  // curl has the reader fill its own bounded send buffer, and the write returns once it has
+  // taken all the bytes: no buffer of ours, and never more than curl's ahead of the wire.
+  reader_ = &reader;
+  readerLeft_ = size;
   fed_ += size;
   if (sendPaused_) {
     sendPaused_ = false;
     UpdatePause();
   }
-  const bool taken = DriveUntil([this] { return sourceLeft_ == 0; });
-  source_ = nullptr;
-  sourceLeft_ = 0;
+  const bool taken = DriveUntil([this] { return readerLeft_ == 0; });
+  reader_ = nullptr;
+  readerLeft_ = 0;
+  if (readerFailed_) {
+    // The body can never be whole: the request ends here, so the server never takes it as one.
+    Abort(ERROR_INTERNET_OPERATION_CANCELLED);
+    failure_ = ERROR_INTERNET_OPERATION_CANCELLED;
+    SetLastError(readerError_ ? readerError_ : failure_);
+    return false;
+  }
   if (!taken) {
     // Failed, or the server answered before taking the whole body.
     if (!failure_) failure_ = ERROR_INTERNET_CONNECTION_RESET;
@@ -293,6 +316,7 @@ bool Transfer::DriveUntil(Pred done) {
   for (;;) {
     if (done()) return true;
     if (finished_) return !failure_ && done();
+    const uint64_t movedBefore = moved_;
     PerformOnce();
     if (done()) return true;
     if (finished_) return !failure_ && done();
@@ -310,6 +334,9 @@ bool Transfer::DriveUntil(Pred done) {
       Abort(ERROR_INTERNET_TIMEOUT);
       return false;
     }
+    // curl looks at the socket itself before each send and receive: while bytes move it is
+    // driven straight on, and waited for only once it stopped.
+    if (moved_ != movedBefore) continue;
     int waitMs = static_cast<int>(std::clamp<long>(idleMs - idle, 1, 100));
     curl_multi_poll(Multi(multi_), nullptr, 0, waitMs, nullptr);
   }
@@ -374,6 +401,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   size_t length = size * count;
   t->lastActivity_ = std::chrono::steady_clock::now();
   t->headerBytes_ += length;
+  t->moved_ += length;
   if (t->headerBytes_ > kMaxHeaderBytes) return 0;  // curl then fails the transfer
   t->HeaderLine(data, length);
   return length;
@@ -420,6 +448,7 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   size_t length = size * count;
   t->lastActivity_ = std::chrono::steady_clock::now();
+  t->moved_ += length;
   if (!t->headersDone_) return length;  // the body of a reply the caller never sees
   if (t->directRoom_ > t->directGot_) {
     // A read waits: its buffer takes what fits, the rest is kept (at most one of curl's pieces).
@@ -430,6 +459,7 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     return length;
   }
   if (t->bodyBuffered() >= kBodyCapacity) {
+    t->moved_ -= length;  // not taken: curl offers it again
     t->recvPaused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -457,19 +487,25 @@ size_t Transfer::OnRead(char* data, size_t size, size_t count, void* self) {
     size_t n = std::min(room, t->setup_.fixedBody.size() - t->fixedPos_);
     std::memcpy(data, t->setup_.fixedBody.data() + t->fixedPos_, n);
     t->fixedPos_ += n;
+    t->moved_ += n;
     return n;
   }
-  if (t->sourceLeft_ == 0) {
+  if (t->readerLeft_ == 0) {
     if (t->fed_ < t->setup_.bodyTotal) {
       t->sendPaused_ = true;  // until the next write
       return CURL_READFUNC_PAUSE;
     }
     return 0;
   }
-  const size_t n = std::min(room, t->sourceLeft_);
-  std::memcpy(data, t->source_, n);
-  t->source_ += n;
-  t->sourceLeft_ -= n;
+  const size_t n = std::min(room, t->readerLeft_);
+  if (!t->reader_->fill(t->reader_->context, data, static_cast<DWORD>(n))) {
+    t->readerError_ = GetLastError();
+    t->readerFailed_ = true;
+    t->readerLeft_ = 0;
+    return CURL_READFUNC_ABORT;
+  }
+  t->readerLeft_ -= n;
+  t->moved_ += n;
   return n;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/windef.h"
+#include "platform/wininet/wininet.h"
 
 namespace wininet_p {
 
@@ -53,6 +54,9 @@ class Transfer {
   bool Start();
   /// Pushes body bytes, returning once curl has taken them all; false (12019) past the announced total.
   bool Write(const void* data, DWORD size);
+  /// The same with bytes the reader fills straight into curl's send buffer; when the reader
+  /// fails, the connection is dropped and the last error is the reader's.
+  bool Write(DWORD size, const INTERNET_BODY_READER& reader);
   /// The whole body was pushed: waits for the reply's headers. False (12019) when bytes are missing.
   bool End();
   /// Reads reply body bytes; *read 0 at the end.
@@ -86,15 +90,18 @@ class Transfer {
   bool finished_ = false;
   DWORD failure_ = 0;  // the error every later call reports
   std::chrono::steady_clock::time_point lastActivity_;
+  uint64_t moved_ = 0;  // bytes through the callbacks, both ways: whether curl made progress
   std::chrono::steady_clock::time_point deadline_;  // of the whole exchange, from Start
   bool connected_ = false;
 
-  // Request body: bytes accepted from the writer, and the writer's bytes that curl reads
-  // straight while a write waits.
+  // Request body: bytes accepted from the writer, and the writer's reader that fills curl's
+  // send buffer straight while a write waits.
   uint64_t fed_ = 0;
   bool sendPaused_ = false;
-  const char* source_ = nullptr;
-  size_t sourceLeft_ = 0;
+  const INTERNET_BODY_READER* reader_ = nullptr;
+  size_t readerLeft_ = 0;
+  bool readerFailed_ = false;
+  DWORD readerError_ = 0;
   bool bodyWanted_ = false;
   size_t fixedPos_ = 0;
 

@@ -288,6 +288,19 @@ BOOL InternetWriteFile(HINTERNET handle, LPCVOID buffer, DWORD toWrite, LPDWORD 
   return TRUE;
 }
 
+BOOL InternetWriteFileFrom(HINTERNET handle, DWORD toWrite, const INTERNET_BODY_READER* reader, LPDWORD written) {
+  if (written) *written = 0;
+  auto request = Lookup<Request>(handle);
+  if (!request) return FALSE;
+  if (!request->transfer || !reader || !reader->fill || !written) {
+    SetLastError(!request->transfer ? ERROR_INTERNET_INCORRECT_HANDLE_STATE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!request->transfer->Write(toWrite, *reader)) return FALSE;
+  *written = toWrite;
+  return TRUE;
+}
+
 BOOL HttpEndRequestA(HINTERNET handle, LPINTERNET_BUFFERSA, DWORD, DWORD_PTR) {
   auto request = Lookup<Request>(handle);
   if (!request) return FALSE;

@@ -100,6 +100,17 @@ BOOL HttpSendRequestExA(HINTERNET request, LPINTERNET_BUFFERSA buffersIn, LPINTE
                         DWORD flags, DWORD_PTR context);
 /// Pushes body bytes. Writing past the announced total fails (12019) and drops the connection.
 BOOL InternetWriteFile(HINTERNET request, LPCVOID buffer, DWORD toWrite, LPDWORD written);
+// Our own extension of the stand-in (with InternetWriteFileFrom): a reader fills the send buffer.
+struct INTERNET_BODY_READER {
+  /// Fills exactly size bytes at buffer; FALSE, with the last error set, when it cannot.
+  BOOL (*fill)(void* context, LPVOID buffer, DWORD size);
+  void* context;
+};
+/// Pushes toWrite body bytes, asking the reader for them as the bounded send buffer has room
+/// (never for more than toWrite in all), and returns once all were taken. Past the announced
+/// total it fails (12019) without asking the reader. A reader that fails drops the connection,
+/// and the call fails with the reader's last error.
+BOOL InternetWriteFileFrom(HINTERNET request, DWORD toWrite, const INTERNET_BODY_READER* reader, LPDWORD written);
 /// Ends the body and waits for the reply's headers. Before the announced total was written it
 /// fails (12019) and drops the connection.
 BOOL HttpEndRequestA(HINTERNET request, LPINTERNET_BUFFERSA buffersOut, DWORD flags, DWORD_PTR context);

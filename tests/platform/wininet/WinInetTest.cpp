@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,6 +58,8 @@ class WinInetTest : public ::testing::Test {
     if (!HttpQueryInfoA(request, level, buffer, &length, index)) return "<" + std::to_string(GetLastError()) + ">";
     return std::string(buffer, length);
   }
+
+  static std::string BodyOf(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
 
   LoopbackHttpServer server_;
   HINTERNET internet_ = nullptr;
@@ -118,6 +122,92 @@ TEST_F(WinInetTest, WritingPastTheTotalOrEndingShortFailsAndDropsTheConnection) 
       EXPECT_FALSE(HttpEndRequestA(request, nullptr, 0, 0));
     }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));
+    EXPECT_FALSE(HttpEndRequestA(request, nullptr, 0, 0));
+    InternetCloseHandle(request_);
+    InternetCloseHandle(connection_);
+    request_ = connection_ = nullptr;
+  }
+  EXPECT_EQ(server_.Requests().size(), 0u);  // no request was ever complete
+}
+
+// A reader of the server's pattern bytes from a given offset on, failing as a disk would from
+// failFrom on; it notes the largest fill it was asked for.
+struct PatternReader {
+  size_t at = 0;
+  size_t failFrom = SIZE_MAX;
+  size_t largestFill = 0;
+  static BOOL Fill(void* context, LPVOID buffer, DWORD size) {
+    auto* reader = static_cast<PatternReader*>(context);
+    reader->largestFill = std::max<size_t>(reader->largestFill, size);
+    if (reader->at + size > reader->failFrom) {
+      SetLastError(ERROR_READ_FAULT);
+      return FALSE;
+    }
+    for (DWORD i = 0; i < size; ++i) static_cast<char*>(buffer)[i] = LoopbackHttpServer::PatternByte(reader->at + i);
+    reader->at += size;
+    return TRUE;
+  }
+};
+
+TEST_F(WinInetTest, BodyFromAReaderIsFilledAPieceAtATimeAndNeverPastTheTotal) {
+  HINTERNET request = Open("POST", "/upload");
+  std::string body(402000, 'x');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = LoopbackHttpServer::PatternByte(i);
+  INTERNET_BUFFERSA buffers{};
+  buffers.dwStructSize = sizeof buffers;
+  buffers.dwBufferTotal = static_cast<DWORD>(body.size());
+  ASSERT_TRUE(HttpSendRequestExA(request, &buffers, nullptr, 0, 0)) << GetLastError();
+  DWORD written = 0;
+  ASSERT_TRUE(InternetWriteFile(request, body.data(), 1000, &written));
+  PatternReader pattern;
+  pattern.at = 1000;
+  const INTERNET_BODY_READER reader{&PatternReader::Fill, &pattern};
+  ASSERT_TRUE(InternetWriteFileFrom(request, 400000, &reader, &written)) << GetLastError();
+  EXPECT_EQ(written, 400000u);
+  EXPECT_EQ(pattern.at, 401000u);  // asked for exactly what was written
+  EXPECT_LE(pattern.largestFill, 256u * 1024);  // a bounded buffer's worth at a time, never the whole
+  ASSERT_TRUE(InternetWriteFile(request, body.data() + 401000, 1000, &written));
+  ASSERT_TRUE(HttpEndRequestA(request, nullptr, 0, 0)) << GetLastError();
+  EXPECT_EQ(QueryText(request, HTTP_QUERY_STATUS_CODE), "200");
+  ASSERT_TRUE(server_.WaitForRequests(1));
+  EXPECT_EQ(BodyOf(server_.Requests()[0]), body);
+  InternetCloseHandle(request_);
+  InternetCloseHandle(connection_);
+
+  request = Open("POST", "/upload");
+  buffers.dwBufferTotal = 10;
+  ASSERT_TRUE(HttpSendRequestExA(request, &buffers, nullptr, 0, 0)) << GetLastError();
+  PatternReader untouched;
+  const INTERNET_BODY_READER past{&PatternReader::Fill, &untouched};
+  EXPECT_FALSE(InternetWriteFileFrom(request, 11, &past, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));
+  EXPECT_EQ(untouched.largestFill, 0u);  // refused before a byte was read
+  EXPECT_FALSE(HttpEndRequestA(request, nullptr, 0, 0));
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(WinInetTest, AReaderThatFailsEndsTheRequestWithItsOwnError) {
+  const struct {
+    const char* name;
+    size_t failFrom;
+  } rows[] = {{"at its first fill", 0}, {"after 200 KB went out", 200000}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    HINTERNET request = Open("POST", "/upload");
+    INTERNET_BUFFERSA buffers{};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.dwBufferTotal = 300002;
+    ASSERT_TRUE(HttpSendRequestExA(request, &buffers, nullptr, 0, 0)) << GetLastError();
+    PatternReader pattern;
+    pattern.failFrom = row.failFrom;
+    const INTERNET_BODY_READER reader{&PatternReader::Fill, &pattern};
+    DWORD written = 1;
+    EXPECT_FALSE(InternetWriteFileFrom(request, 300000, &reader, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    EXPECT_EQ(written, 0u);
+    EXPECT_LE(pattern.at, row.failFrom);  // it was filled up to its failure
+    EXPECT_GT(pattern.at + 64 * 1024, row.failFrom);
+    EXPECT_FALSE(InternetWriteFile(request, "ab", 2, &written));  // the request is over
     EXPECT_FALSE(HttpEndRequestA(request, nullptr, 0, 0));
     InternetCloseHandle(request_);
     InternetCloseHandle(connection_);
