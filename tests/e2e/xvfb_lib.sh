@@ -72,7 +72,14 @@ start_wm() {
   [[ "${WM:-none}" == none ]] && return 0
   "$WM" >"$ROOT/wm.log" 2>&1 &
   wmpid=$!
-  sleep 1
+  # Windows mapped before the manager took the screen may be stacked anew when it does: the
+  # program starts only once the manager announces itself on the root window (a busy machine
+  # can take seconds to start it).
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  sleep 0.3
 }
 
 # Waits until no visible window's name matches the pattern; false when one still does.
