@@ -56,6 +56,20 @@ class MyQuilletFormTest : public ::testing::Test {
       PumpWaitingMessages();
     }
   }
+  // The photo is drawn again for a smaller box in the background: waits (bounded) until the
+  // drawing for the box as it is now has landed.
+  void SettlePhoto() {
+    Settle();
+    QWidget* picture = user_p::WidgetOf(m_view->m_picture.m_hWnd);
+    ASSERT_NE(nullptr, picture);
+    PumpUntil(
+        [&] {
+          int height = 0;
+          const int width = BitmapWidth(m_view->m_pDisplayBitmap, &height);
+          return width <= picture->width() && height <= picture->height();
+        },
+        30000);
+  }
   static QRect RectIn(QWidget* widget, QWidget* ancestor) {
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
   }
@@ -144,7 +158,7 @@ TEST_F(MyQuilletFormTest, AfterAReleaseCombosShowTheirLongestEntryAndThePhotoSta
   m_harness->m_frame->MoveWindow(0, 0, 1024, 768);
   Settle();
   m_view->Invalidate();
-  Settle();
+  SettlePhoto();
   {
     SCOPED_TRACE("default frame again");
     ExpectFormFits();
@@ -167,7 +181,7 @@ TEST_F(MyQuilletFormTest, AHistogramDrawnForALargerFormIsDrawnAgainWhenTheFormNa
   m_harness->m_frame->MoveWindow(0, 0, 1024, 768);
   Settle();
   m_view->Invalidate();
-  Settle();
+  SettlePhoto();
   ExpectFormFits();
 }
 
