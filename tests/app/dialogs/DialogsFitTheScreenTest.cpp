@@ -218,6 +218,11 @@ void ExpectOnScreen(CDialog* dialog, const std::vector<int>& buttons) {
   ASSERT_TRUE(window->isVisible());
   Settle(window);
   const QRect area = FreeArea(window);
+  // A busy window manager may frame a window once more well after it seemed settled (a
+  // maximised one is framed as it was first): a frame still outside gets a few seconds more.
+  for (const ULONGLONG start = GetTickCount64();
+       !area.contains(window->frameGeometry()) && GetTickCount64() - start < 5000;)
+    PumpFor(50);
   const QRect frame = window->frameGeometry();
   EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                     << frame.height() << " on " << area.width() << "x" << area.height();
