@@ -218,12 +218,15 @@ void ExpectOnScreen(CDialog* dialog, const std::vector<int>& buttons) {
   ASSERT_TRUE(window->isVisible());
   Settle(window);
   const QRect area = FreeArea(window);
-  // A busy window manager may frame a window once more well after it seemed settled (a
-  // maximised one is framed as it was first): a frame still outside gets a few seconds more.
-  for (const ULONGLONG start = GetTickCount64();
-       !area.contains(window->frameGeometry()) && GetTickCount64() - start < 5000;)
+  // The frame as the X server has it on a real display. A busy window manager may frame a
+  // window once more well after it seemed settled: a frame still outside gets a few seconds more.
+  auto frameNow = [window] {
+    const QRect server = QGuiApplication::platformName() == "xcb" ? ServerFrame(window) : QRect();
+    return server.isEmpty() ? window->frameGeometry() : server;
+  };
+  for (const ULONGLONG start = GetTickCount64(); !area.contains(frameNow()) && GetTickCount64() - start < 5000;)
     PumpFor(50);
-  const QRect frame = window->frameGeometry();
+  const QRect frame = frameNow();
   EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                     << frame.height() << " on " << area.width() << "x" << area.height();
   EXPECT_GE(frame.left(), area.left());

@@ -48,6 +48,31 @@ inline QString PictureSuffix() {
   return wm.empty() ? QString() : QString::fromStdString("-" + wm);
 }
 
+/// A top-level window's frame as the X server has it: the window manager's frame window (or the
+/// window itself without one), border included, in screen coordinates. The toolkit's own frame
+/// geometry can lag behind a window manager that changed the frame's edges after the window was
+/// maximised. An empty rectangle when it cannot be read.
+inline QRect ServerFrame(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || !window) return QRect();
+  xcb_window_t id = static_cast<xcb_window_t>(window->winId());
+  for (int depth = 0; depth < 16; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+    if (!tree) return QRect();
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) break;
+    id = parent;
+  }
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+  if (!geometry) return QRect();
+  const int border = geometry->border_width;
+  const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+  std::free(geometry);
+  return frame;
+}
+
 /// A top-level window's place in the X server's stacking order, higher above: the index of its
 /// ancestor (a window manager's frame, or itself) among the root window's children, which the
 /// server lists from the bottom up. -1 when it is not found.
