@@ -228,7 +228,9 @@ void ExpectOnScreen(CDialog* dialog, const std::vector<int>& buttons) {
     PumpFor(50);
   const QRect frame = frameNow();
   EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                    << frame.height() << " on " << area.width() << "x" << area.height();
+                                    << frame.height() << " on " << area.width() << "x" << area.height()
+                                    << " (the toolkit's frame: " << window->frameGeometry().x() << ","
+                                    << window->frameGeometry().y() << ")";
   EXPECT_GE(frame.left(), area.left());
   EXPECT_GE(frame.top(), area.top());
   for (int id : buttons) {
