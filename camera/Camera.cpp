@@ -25,6 +25,8 @@ namespace {
 // files and larger photos, up to the largest photo the camera back end passes on.
 const LONG kStreamCapacity = 0xC00000;
 const LONG kStreamLimit = 256 << 20;
+// How long a closed camera's notice waits for the releases still under way to tell their end.
+const DWORD kClosedNoticeWaitMs = 1000;
 const int kMaxCdSources = 10;
 
 // Cameras being closed in the background.
@@ -208,6 +210,10 @@ void CCamera::CloseInBackground(CCamera* camera) {
     CameraMessageSink* sink = camera->m_pSink;
     UINT serial = camera->m_nSerial;
     delete camera;
+    // A release under way when the camera went posts how it ended once its call returns: the
+    // closed notice comes after that (a moment at most), so that the view settles the shot with
+    // the release's own outcome and never takes a shutter that failed for a photo lost.
+    WaitForReleaseThreads(kClosedNoticeWaitMs);
     // Posted while the closing still counts, so that the sink (which the view keeps until every
     // closing has ended) is still there.
     if (sink && sink->IsAlive()) sink->Post(WM_CAMERA_CLOSED, serial, 0);
