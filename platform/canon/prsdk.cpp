@@ -189,16 +189,27 @@ prResponse PR_SetDevicePropValue(prHCamera camera, prUInt16 code, prUInt32 size,
 
 prResponse PR_RC_Release(prHCamera camera) {
   Deferred now;
+  std::string failingGate;
+  DWORD failure = 0;
   {
     PR_ENTER();
     PR_CONNECTED(camera);
     if (!c->prReleaseControl) return prINVALID_FN_CALL;
-    for (ReleasedItem& item : Shoot(*c, false, c->pr[0xD029].value)) {
-      PostPrEvent(s, *c, item.eventCode, item.object, now);
-      c->prObjects[item.object] = std::move(item);
+    if (s.scenario.releaseGateFailure && !s.scenario.releaseGate.empty()) {
+      failure = s.scenario.releaseGateFailure;
+      failingGate = s.scenario.releaseGate;
+    } else {
+      for (ReleasedItem& item : Shoot(*c, false, c->pr[0xD029].value)) {
+        PostPrEvent(s, *c, item.eventCode, item.object, now);
+        c->prObjects[item.object] = std::move(item);
+      }
+      // Handles grow with each release, so the first is the oldest.
+      while (c->prObjects.size() > kMaxHeldItems) c->prObjects.erase(c->prObjects.begin());
     }
-    // Handles grow with each release, so the first is the oldest.
-    while (c->prObjects.size() > kMaxHeldItems) c->prObjects.erase(c->prObjects.begin());
+  }
+  if (failure) {
+    WaitForReleaseGate(failingGate);
+    return failure;
   }
   RunDeferred(now);
   return prOK;

@@ -703,8 +703,6 @@ void DeliverCd(unsigned epoch, int index, bool release, DWORD event, bool hasDat
 
 namespace tavsim_p {
 
-namespace {
-
 // Holds a release's pictures back until the scenario's gate file exists (bounded).
 void WaitForReleaseGate(const std::string& gate) {
   if (gate.empty()) return;
@@ -712,8 +710,6 @@ void WaitForReleaseGate(const std::string& gate) {
   while (access(gate.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
-
-}  // namespace
 
 void PostPrEvent(State& s, Camera& c, WORD code, DWORD parameter, Deferred& now) {
   prEventRecord record{};

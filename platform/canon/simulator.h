@@ -46,6 +46,9 @@ struct SimScenario {
   // so a test can watch the program while a shot is under way. Empty: no wait. The
   // environment variable TAVORIN_CAMERA_SIM_RELEASE_GATE sets it for the loaded scenario.
   std::string releaseGate;
+  // Test hook: with a gate, a release waits at it and then fails with this error, announcing no
+  // pictures (a shutter that failed while the program was busy with something else). 0: off.
+  DWORD releaseGateFailure = 0;
   // Test hook: every SDK call is also appended to this file as "function id size value", so
   // a test can read what another process asked of the camera. The environment variable
   // TAVORIN_CAMERA_SIM_CALL_LOG sets it for the loaded scenario.

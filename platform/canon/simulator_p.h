@@ -160,6 +160,8 @@ void JoinThreads(std::vector<std::thread>& join);
 
 /// Queues a camera event for the program's callback of that road.
 void PostPrEvent(State& s, Camera& c, WORD code, DWORD parameter, Deferred& now);
+/// Waits (bounded) until the scenario's release gate file exists; an empty gate does not wait.
+void WaitForReleaseGate(const std::string& gate);
 void PostCdEvent(State& s, Camera& c, bool release, DWORD event, const DWORD* data, Deferred& now);
 
 /// Shoots: makes the items of one release for the camera's data kind and size settings.

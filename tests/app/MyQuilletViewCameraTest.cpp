@@ -11,12 +11,14 @@ namespace {
 class MyQuilletViewCameraTest : public ViewTestBase {
  protected:
   /// A connected camera whose release keeps its pictures until the gate file exists.
-  void ConnectWithClosedGate() {
+  /// `failure`: the release then fails with it, having taken no photo.
+  void ConnectWithClosedGate(DWORD failure = 0) {
     std::filesystem::remove(Gate());
     tavsim::SimScenario scenario;
     scenario.cameras = {SimModel("Canon PowerShot G9")};
     scenario.threaded = false;  // the release's pictures are announced inside the release call
     scenario.releaseGate = Gate();
+    scenario.releaseGateFailure = failure;
     tavsim::SimReset(scenario);
     PR_StartSDK();
     m_view->StartCameraConnection();
@@ -49,6 +51,28 @@ TEST_F(MyQuilletViewCameraTest, AReleaseUnderWayWhenTheCameraShutsDownLeavesTheG
   ASSERT_EQ(GetShownMessageBoxes().size(), 1u);
   EXPECT_NE(GetShownMessageBoxes()[0].text.find("the photo is lost"), std::string::npos);
   EXPECT_NE(GetShownMessageBoxes()[0].text.find("Camera shutdown: connection lost"), std::string::npos);
+}
+
+// The camera shuts down while its release is still inside the SDK, and the release then fails
+// without a photo: the closed camera's notice waits for that outcome, so the shot is told as the
+// failure it was, not as a photo the camera took and lost.
+TEST_F(MyQuilletViewCameraTest, AShutterThatFailsAfterItsCameraWentIsToldAsItsOwnFailure) {
+  ASSERT_NO_FATAL_FAILURE(ConnectWithClosedGate(prCOMMUNICATION_ERROR));
+  m_view->OnTakePicture();
+  ASSERT_TRUE(PumpUntil([] { return !tavsim::SimCallsOf("PR_RC_Release").empty(); }));
+  m_view->SendMessage(WM_CAMERA_EVENT, 0, 0);
+  ASSERT_EQ(nullptr, m_view->m_pCamera);
+  // The gone camera closes in the background while its release is held: time for its notice.
+  PumpUntil([] { return false; }, 300);
+  std::ofstream(Gate()).put('\n');
+  CCamera::WaitForReleaseThreads();
+  ASSERT_TRUE(PumpUntil([&] { return !GetShownMessageBoxes().empty(); }));
+  PumpUntil([] { return false; }, 300);
+  ASSERT_EQ(GetShownMessageBoxes().size(), 1u);
+  const std::string text = GetShownMessageBoxes()[0].text;
+  EXPECT_NE(text.find("Error code=0x0301"), std::string::npos) << text;
+  EXPECT_EQ(text.find("the photo is lost"), std::string::npos) << text;
+  EXPECT_NE(text.find("Camera shutdown: connection lost"), std::string::npos) << text;
 }
 
 // A remote client waiting for its release's photo hears at once that none is coming when the
