@@ -48,23 +48,35 @@ inline QString PictureSuffix() {
   return wm.empty() ? QString() : QString::fromStdString("-" + wm);
 }
 
-/// A top-level window's frame as the X server has it: the window manager's frame window (or the
-/// window itself without one), border included, in screen coordinates. The toolkit's own frame
-/// geometry can lag behind a window manager that changed the frame's edges after the window was
-/// maximised. An empty rectangle when it cannot be read.
-inline QRect ServerFrame(QWidget* window) {
+/// The X connection of a real display; NULL elsewhere.
+inline xcb_connection_t* X11Connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || !window) return QRect();
+  return x11 ? x11->connection() : nullptr;
+}
+
+/// The root window's child that holds the window: a window manager's frame, or the window
+/// itself without one. XCB_NONE when the tree cannot be read.
+inline xcb_window_t TopLevelAncestor(xcb_connection_t* connection, QWidget* window) {
   xcb_window_t id = static_cast<xcb_window_t>(window->winId());
   for (int depth = 0; depth < 16; ++depth) {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
-    if (!tree) return QRect();
+    if (!tree) return XCB_NONE;
     const xcb_window_t parent = tree->parent, root = tree->root;
     std::free(tree);
     if (parent == root || parent == XCB_NONE) break;
     id = parent;
   }
+  return id;
+}
+
+/// A top-level window's frame as the X server has it (its top-level ancestor, border included),
+/// in screen coordinates. The toolkit's own frame geometry can lag behind a window manager that
+/// changed the frame's edges after the window was maximised. An empty rectangle when it cannot
+/// be read.
+inline QRect ServerFrame(QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  const xcb_window_t id = connection && window ? TopLevelAncestor(connection, window) : XCB_NONE;
+  if (id == XCB_NONE) return QRect();
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
   if (!geometry) return QRect();
   const int border = geometry->border_width;
@@ -77,19 +89,10 @@ inline QRect ServerFrame(QWidget* window) {
 /// ancestor (a window manager's frame, or itself) among the root window's children, which the
 /// server lists from the bottom up. -1 when it is not found.
 inline int StackingIndex(QWidget* window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || !window) return -1;
+  xcb_connection_t* connection = X11Connection();
+  const xcb_window_t id = connection && window ? TopLevelAncestor(connection, window) : XCB_NONE;
+  if (id == XCB_NONE) return -1;
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_window_t id = static_cast<xcb_window_t>(window->winId());
-  for (int depth = 0; depth < 16; ++depth) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
-    if (!tree) return -1;
-    const xcb_window_t parent = tree->parent;
-    std::free(tree);
-    if (parent == root || parent == XCB_NONE) break;
-    id = parent;
-  }
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
   if (!tree) return -1;
   const xcb_window_t* children = xcb_query_tree_children(tree);
