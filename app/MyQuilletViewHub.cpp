@@ -219,7 +219,8 @@ CString CMyQuilletView::ReleaseErrorText(DWORD code) const {
   if (code == prPHOTO_TOO_LARGE)
     text += "\nThe photo is too large to download (more than 256 MB).";
   else if (code == prPHOTO_NOT_DELIVERED)
-    text += m_nStoreImage == 3 ? "\nThe photo did not reach the computer; it is on the camera's card."
+    // Saved to the card too (Camera & PC) or only (Camera only): the card keeps the photo.
+    text += m_nStoreImage == 2 || m_nStoreImage == 3 ? "\nThe photo did not reach the computer; it is on the camera's card."
                                : "\nThe camera took the photo, but it did not reach the computer: the photo is lost.";
   else if (code == prCOMMUNICATION_ERROR)
     text += "\nThe camera did not answer.";

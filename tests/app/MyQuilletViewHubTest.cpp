@@ -164,6 +164,28 @@ TEST_F(MyQuilletViewHubTest, ReleaseErrorsAreExplainedAndEndTheShot) {
   }
 }
 
+// A photo that did not reach the computer is lost only when the card was not to keep it.
+TEST_F(MyQuilletViewHubTest, AnUndeliveredPhotoIsToldLostOrOnTheCardByTheSaveMode) {
+  struct Row {
+    int saveMode;
+    const char* told;
+  } rows[] = {
+      {1, "The camera took the photo, but it did not reach the computer: the photo is lost."},
+      {2, "The photo did not reach the computer; it is on the camera's card."},
+      {3, "The photo did not reach the computer; it is on the camera's card."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.saveMode);
+    ClearMessageBoxes();
+    m_view->m_nStoreImage = row.saveMode;
+    m_view->m_bBusy = true;
+    PostAndPump(WM_RELEASE_ERROR, 0x0302, 0);
+    std::vector<ShownMessageBox> boxes = GetShownMessageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(std::string("Error taking photo.\nError code=0x0302\n") + row.told, boxes[0].text);
+  }
+}
+
 TEST_F(MyQuilletViewHubTest, AReleaseErrorDuringTimeLapseShowsNoBox) {
   CWnd timeLapse;
   ASSERT_TRUE(timeLapse.CreateEx(0, nullptr, "time-lapse", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
