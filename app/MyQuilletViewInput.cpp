@@ -10,6 +10,32 @@
 
 namespace {
 
+// Menu items that change a setting the registry keeps.
+bool IsMenuSettingCommand(UINT id) {
+  if ((id >= ID_ORIENTATION_LANDSCAPE && id <= ID_ORIENTATION_SENSOR) ||
+      (id >= ID_VIEWFINDER_SCALE_1X && id <= ID_VIEWFINDER_SCALE_4X))
+    return true;
+  switch (id) {
+    case ID_SAVE_PC_ONLY:
+    case ID_SAVE_CAMERA_AND_PC:
+    case ID_SAVE_CAMERA_ONLY:
+    case ID_BLANK_SCREEN:
+    case ID_AUTO_RECONNECT:
+    case ID_AUTO_ROTATE:
+    case ID_DISPLAY_GRID:
+    case ID_FLASHING_HIGHLIGHTS:
+    case ID_HQ_SHARPENING:
+    case ID_VIEWFINDER_FILL_SCREEN:
+    case ID_VIEWFINDER_LCD:
+    case ID_VIEWFINDER_VIDEO_OUT:
+    case ID_VIEWFINDER_OFF:
+    case ID_LIVE_VIEWFINDER:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
@@ -96,7 +122,12 @@ BOOL CMyQuilletView::OnCommand(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  if (OnHistogramCommand(id) || OnCameraControlCommand(id, HIWORD(wParam)) || OnMenuCommand(id)) return TRUE;
+  if (OnHistogramCommand(id) || OnCameraControlCommand(id, HIWORD(wParam)) || OnMenuCommand(id)) {
+    // A setting a menu item changes is kept at once, as a dialog's OK keeps its own: a program
+    // that dies later does not lose it.
+    if (IsMenuSettingCommand(id)) SaveSettings();
+    return TRUE;
+  }
   if (id >= ID_PHOTOBOOTH_PROFILE_FIRST && id < ID_PHOTOBOOTH_PROFILE_FIRST + 18) {
     OnSelectPhotoboothProfile(id);
     return TRUE;

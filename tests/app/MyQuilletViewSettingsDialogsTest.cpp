@@ -289,3 +289,29 @@ TEST_F(MyQuilletViewSettingsDialogsTest, EveryOkIsInTheRegistryAtOnce) {
   }
   g_photoboothShortcutButtons[0].shown = true;
 }
+
+// A setting changed from the menu is in the registry at once too, before any exit.
+TEST_F(MyQuilletViewSettingsDialogsTest, EveryMenuSettingIsInTheRegistryAtOnce) {
+  struct Row {
+    UINT command;
+    const char* value;
+    const char* expected;
+  } rows[] = {
+      {ID_SAVE_CAMERA_AND_PC, "StoreImage", "3"},   {ID_SAVE_CAMERA_ONLY, "StoreImage", "2"},
+      {ID_BLANK_SCREEN, "BlankScreenWhenTakingPhoto", "1"}, {ID_AUTO_RECONNECT, "AutoReconnect", "1"},
+      {ID_DISPLAY_GRID, "DisplayGrid", "1"},        {ID_FLASHING_HIGHLIGHTS, "HighlightBlink", "1"},
+      {ID_HQ_SHARPENING, "Sharpen", "1"},           {ID_VIEWFINDER_SCALE_1X + 2, "ViewfinderScale", "3"},
+  };
+  m_view->m_bBlankScreenWhenTakingPhoto = FALSE;
+  m_view->m_bAutoReconnect = FALSE;
+  m_view->m_bDisplayGrid = FALSE;
+  m_view->m_bHighlightBlink = FALSE;
+  m_view->m_bSharpen = FALSE;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    ClearProductKey();
+    ASSERT_EQ("", StoredValue(row.value));
+    Command(row.command);
+    EXPECT_EQ(row.expected, StoredValue(row.value)) << "saved when chosen, before any exit";
+  }
+}
