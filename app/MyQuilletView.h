@@ -360,6 +360,8 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   // (MyQuilletViewCommands.cpp).
   /// Runs a menu or accelerator command; false for ids it does not handle.
   bool OnMenuCommand(UINT id);
+  /// The photo was drawn for a larger picture box than the one the layout gives it now.
+  bool PhotoOutgrewItsBox();
   /// The photobooth settings dialog, the shortcut buttons' dialog and the form's button 1356.
   bool OnPhotoboothSettingsCommand(UINT id);
   /// Opens the photobooth settings dialog with a copy of the settings; OK takes the copy back.

@@ -233,17 +233,20 @@ void CMyQuilletView::OnDisplayRendered(unsigned generation) {
   InstallDisplay(*render);
 }
 
+bool CMyQuilletView::PhotoOutgrewItsBox() {
+  if (!m_picture.m_hWnd || !m_pDisplayBitmap) return false;
+  CRect box;
+  m_picture.GetClientRect(&box);
+  BITMAP drawn{};
+  return m_pDisplayBitmap->GetBitmap(&drawn) && (drawn.bmWidth > box.Width() || drawn.bmHeight > box.Height()) &&
+         box.Width() > 0 && box.Height() > 0;
+}
+
 void CMyQuilletView::OnDraw(CDC*) {
   // The form's layout narrowed the picture since the photo was drawn: draw it again to fit.
-  if (m_picture.m_hWnd && m_pDisplayBitmap) {
-    CRect box;
-    m_picture.GetClientRect(&box);
-    BITMAP drawn{};
-    if (m_pDisplayBitmap->GetBitmap(&drawn) && (drawn.bmWidth > box.Width() || drawn.bmHeight > box.Height()) &&
-        box.Width() > 0 && box.Height() > 0) {
-      RefreshDisplay();
-      return;
-    }
+  if (PhotoOutgrewItsBox()) {
+    RefreshDisplay();
+    return;
   }
   // The histogram too is as wide as its box was when it was drawn, which may have been before
   // the layout changed (a photo drawn in the background is shown when it is ready).

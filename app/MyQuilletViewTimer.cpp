@@ -47,6 +47,9 @@ void CMyQuilletView::OnTimer(UINT_PTR id) {
         std::swap(m_pDisplayBitmap, m_pHighlightBitmap);
         Invalidate(FALSE);
       }
+      // The layout may narrow the picture after the view's last paint: no paint would come to
+      // draw the photo again to fit.
+      if (PhotoOutgrewItsBox()) Invalidate(FALSE);
       LONGLONG now = s_pfnClock();
       if (now >= m_nNextBatteryUpdate) {
         m_nNextBatteryUpdate = now + 60;
