@@ -100,7 +100,7 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   /// when none opens (or the program is ending).
   CCamera* OpenCameraOffUiThread();
   /// Reports a camera that went away and forgets it.
-  void OnCameraShutdown(int reason);
+  void OnCameraShutdown(int reason, bool formHoldsCamera = true);
   /// Hands the camera the view's current naming and saving settings.
   void UpdateCameraViewSettings();
   /// Deletes the camera object (the view's sink stays).

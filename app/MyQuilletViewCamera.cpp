@@ -197,7 +197,7 @@ void CMyQuilletView::FinishDeferredConnectWork() {
   if (m_nShutdownAfterConnect >= 0) {
     int reason = m_nShutdownAfterConnect;
     m_nShutdownAfterConnect = -1;
-    OnCameraShutdown(reason);
+    OnCameraShutdown(reason, false);
   }
   if (m_bIpcConnectPending) {
     m_bIpcConnectPending = false;
@@ -252,13 +252,17 @@ void CMyQuilletView::OnRelearnCameraSettings() {
   UpdateControls();
 }
 
-void CMyQuilletView::OnCameraShutdown(int reason) {
+void CMyQuilletView::OnCameraShutdown(int reason, bool formHoldsCamera) {
   if (!m_pCamera) return;
   if (m_bConnecting) {
     // The connect worker still uses the camera: it is forgotten once the worker has ended.
     m_nShutdownAfterConnect = reason;
     return;
   }
+  // The next connection applies the model's stored settings: what the user chose since this
+  // one is stored now, or the reconnected camera would silently go back to older ones. A camera
+  // lost while it was connecting may have left the form half filled: the stored ones stay then.
+  if (formHoldsCamera) SaveCameraSettings();
   static const char* const reasons[] = {"connection lost",  "battery low",        "dial changed",
                                         "Memory card door opened", "battery cover open", "connection timeout"};
   CString message = CString("Camera shutdown: ") + (reason >= 1 && reason <= 5 ? reasons[reason] : reasons[0]);

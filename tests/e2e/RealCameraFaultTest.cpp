@@ -217,6 +217,26 @@ TEST_F(RealCameraFaultTest, SettingsChangedOnTheCameraAreShownInTheForm) {
   EXPECT_EQ(size, 0x10005u);  // medium 1, superfine
 }
 
+// A camera that answers busy to a few live view frames in a row (focusing, writing its card) is
+// still there: live view goes on and the camera stays connected, nothing tells it lost.
+TEST_F(RealCameraFaultTest, LiveViewGoesOnAfterFramesTheCameraWasBusyFor) {
+  auto frames = [&] {
+    std::string answer = m_camera.Control("frames");
+    return answer.rfind("frames ", 0) == 0 ? std::atoi(answer.c_str() + 7) : -1;
+  };
+  ClientRun on = m_desktop.Client({"-v", "1", "-n"});
+  ASSERT_EQ(on.exitCode, 0) << on.out << on.err;
+  ASSERT_TRUE(WaitUntil([&] { return frames() > 5; }, 30s)) << m_camera.Log();
+  ASSERT_EQ(m_camera.Control("fault refuse 901d 6"), "ok");
+  const int before = frames();
+  // Frames come again only after the six refusals.
+  EXPECT_TRUE(WaitUntil([&] { return frames() > before + 10; }, 30s)) << Log();
+  EXPECT_FALSE(Contains(Log(), "Camera shutdown")) << Log();
+  EXPECT_FALSE(m_camera.Logged("session closed")) << m_camera.Log();
+  ClientRun query = m_desktop.Client({"-q", "-n"});
+  EXPECT_TRUE(Contains(query.out, std::string("Camera model: ") + kModel)) << query.out;
+}
+
 // Connected means ready: until the form holds the camera's values the status says the connection
 // is under way, and a set sent the moment the status first says connected is taken.
 class RealCameraReadyTest : public RealCameraFaultTest {

@@ -293,6 +293,51 @@ TEST_F(RealCameraReconnectTest, AnUnpluggedCameraIsReconnectedWhenItIsBack) {
   })) << release.out << release.err;
 }
 
+// Settings chosen while connected are the camera's again after it was lost and reconnected by
+// itself, not those the program stored at an earlier end (ISO 800, auto white balance, P).
+class RealCameraStoredSettingsReconnectTest : public RealCameraReconnectTest {
+ protected:
+  void Prepare() override {
+    RealCameraReconnectTest::Prepare();
+    m_desktop.AddEnvironment("TAVORIN_TRACE=1");
+    ProgramRegistry registry(m_desktop);
+    const std::string settings = "Canon PowerShot Test Camera\\Settings";
+    registry.SetDword(settings, "ISO", 0x60);
+    registry.SetDword(settings, "WhiteBalance", 0);
+    registry.SetDword(settings, "ExpMode", 1);
+  }
+};
+
+TEST_F(RealCameraStoredSettingsReconnectTest, SettingsChosenBeforeTheCameraWasLostAreTheCamerasAgain) {
+  struct Row {
+    const char* property;
+    std::vector<std::string> args;
+    std::string chosen;
+  } rows[] = {{"d01c", {"-I", "2", "-n"}, ""}, {"d013", {"-W", "1", "-n"}, ""}, {"d00c", {"-e", "3", "-n"}, ""}};
+  ASSERT_EQ(m_camera.Control("get d01c"), "value 0xd01c 0x60");  // the stored settings are the camera's
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    const std::string get = std::string("get ") + row.property;
+    const std::string before = m_camera.Control(get);
+    ClientRun set = m_desktop.Client(row.args);
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+    ASSERT_TRUE(WaitUntil([&] { return m_camera.Control(get) != before; }, 20s)) << before << "\n" << m_camera.Log();
+    row.chosen = m_camera.Control(get);
+  }
+  ASSERT_EQ(m_camera.Control("unplug"), "ok");
+  ASSERT_TRUE(WaitUntil([&] {
+    ClientRun query = m_desktop.Client({"-q", "-n"}, 30);
+    return query.exitCode == 0 && Contains(query.out, "Camera model: \n");
+  }));
+  ASSERT_EQ(m_camera.Control("plug"), "ok");
+  // The connection has ended once the title names the camera again: the settings are applied.
+  const std::string log = m_desktop.Root() + "/program.log";
+  ASSERT_TRUE(WaitUntil([&] { return Count(ReadWhole(log), "SetStatusText() - Tavorin - Connected to") >= 2; }, 120s))
+      << ReadWhole(log);
+  for (const Row& row : rows)
+    EXPECT_EQ(m_camera.Control(std::string("get ") + row.property), row.chosen) << m_camera.Log();
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/canon/gphoto/libgphoto2_p.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/canon/backend.h"
@@ -15,6 +16,8 @@ namespace {
 
 // Failures in a row after which the camera counts as gone.
 constexpr int kMaxFrameFailures = 3;
+// How long a camera that said it is busy is left before it is asked for a frame again.
+constexpr auto kBusyFrameWait = std::chrono::milliseconds(50);
 
 void ViewfinderLoop(std::shared_ptr<Session> keep, unsigned generation) {
   Session& s = *keep;
@@ -43,6 +46,14 @@ void ViewfinderLoop(std::shared_ptr<Session> keep, unsigned generation) {
       if (!io.try_lock_for(kSettingWait)) continue;
       if (!s.handle.camera) break;
       result = Preview(s.handle, frame, mime);
+    }
+    if (result == GP_ERROR_CAMERA_BUSY) {
+      // A camera busy with something else (focusing, its card) has answered: it is not gone.
+      failures = 0;
+      std::unique_lock<std::mutex> lock(s.lock);
+      s.wake.wait_for(lock, kBusyFrameWait,
+                      [&] { return s.stopViewfinder || s.gone || s.viewfinderGeneration != generation; });
+      continue;
     }
     if (result < GP_OK) {
       if (++failures >= kMaxFrameFailures) {
