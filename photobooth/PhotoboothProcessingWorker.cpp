@@ -617,11 +617,19 @@ void PhotoboothProcessingWorker::SaveAndShare() {
     if (m_bCopyJpeg) SaveCopyJpeg();
     shared = m_strPagePath;
   }
-  const bool sharingReady = m_s.m_bPrintOptionInSharingScreen || m_s.m_bPhotoboothFbUpload ||
-                            (m_s.m_bPhotoboothEmail && !m_s.m_strPhotoboothEmailHost.IsEmpty() &&
-                             !m_s.m_strPhotoboothEmailUsername.IsEmpty() &&
-                             !m_s.m_strPhotoboothEmailPassword.IsEmpty());
+  const bool emailReady = m_s.m_bPhotoboothEmail && !m_s.m_strPhotoboothEmailHost.IsEmpty() &&
+                          !m_s.m_strPhotoboothEmailUsername.IsEmpty() &&
+                          !m_s.m_strPhotoboothEmailPassword.IsEmpty();
+  const bool sharingReady = m_s.m_bPrintOptionInSharingScreen || m_s.m_bPhotoboothFbUpload || emailReady;
   if (!(m_bPrinted && !m_bReprint && m_pBooth && sharingReady)) return;
+  if (shared.IsEmpty() && emailReady && m_s.m_bPhotoboothLogEmailAddresses &&
+      !m_s.m_strPhotoboothLogEmailPathname.IsEmpty()) {
+    // An e-mail the log keeps unsent (offline, or the server failed) is sent later from the
+    // page the line names: that page must outlive the sharing screen.
+    CreateDirectoryPath(m_strPrintsFolder);
+    shared = m_strPrintsFolder + "/" + m_strOutputName;
+    SaveJpeg(m_page, shared);
+  }
   if (shared.IsEmpty()) {
     // "Print Only" saves no page: the sharing screen gets one for its time only, in a folder
     // only this user can enter.

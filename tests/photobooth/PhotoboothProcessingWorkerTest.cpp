@@ -3,6 +3,7 @@
 // built-in PDF printer, the confirm screen scripted through its seam.
 #include "photobooth/PhotoboothProcessingWorker.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -20,13 +21,17 @@
 #include "photobooth/ProgressDlg2.h"
 #include "app/Resource.h"
 #include "app/ViewMessages.h"
+#include "keyboard/KeyboardResource.h"
 #include "photobooth/ConfirmPrintingDlg.h"
 #include "platform/mfc/dialogscript.h"
 #include "platform/mfc/winapp.h"
 #include "platform/registry/registry.h"
 #include "platform/win32/folders.h"
 #include "platform/winspool/printdc.h"
+#include "sharing/UploadDlg.h"
+#include "support/PasswordScrambler.h"
 #include "support/ProgramGlobals.h"
+#include "tests/keyboard/KeyboardDialogTestSupport.h"
 #include "tests/photobooth/BoothTestSupport.h"
 #include "tests/PrintedPdfs.h"
 #include "tests/platform/winspool/cups_queue.h"
@@ -446,6 +451,59 @@ TEST_F(PhotoboothProcessingWorkerTest, PrintOnlySharesATemporaryPageAndRemovesIt
   EXPECT_FALSE(fs::exists(shared));           // gone once the screen closed
   EXPECT_TRUE(Jpegs(Prints()).empty());       // "Print Only" keeps no page
   EXPECT_EQ(1u, Pdfs().size());               // and prints it after the sharing screen
+}
+
+// "Print Only" keeps no page, yet an e-mail the log holds unsent is sent later from the page its
+// line names: with the log on, that page outlives the sharing screen; without it the page is
+// only the screen's. The guest e-mails by keys, offline, then closes the screen.
+TEST_F(PhotoboothProcessingWorkerTest, PrintOnlyKeepsThePageOfAnEmailTheLogHoldsForLater) {
+  CFullscreenDlg booth(m_view, 1);
+  ASSERT_TRUE(booth.Create(IDD_FULLSCREEN, m_view));
+  m_view->m_pFullscreenDlg = &booth;
+  m_view->m_nPhotoboothSaveJpegCopyOfPrints = 0;
+  m_view->m_bPhotoboothEmail = TRUE;
+  m_view->m_strPhotoboothEmailHost = "127.0.0.1";
+  m_view->m_strPhotoboothEmailUsername = "booth";
+  m_view->m_strPhotoboothEmailPassword = ScramblePassword("pw");
+  m_view->m_bPhotoboothEmailOfflineMode = TRUE;
+  const std::string log = m_shots + "/emails.csv";
+  for (bool logged : {true, false}) {
+    SCOPED_TRACE(logged ? "logged" : "not logged");
+    fs::remove_all(PrintsFolder());
+    fs::remove_all(Prints());
+    fs::remove(log);
+    m_view->m_bPhotoboothLogEmailAddresses = logged;
+    m_view->m_strPhotoboothLogEmailPathname = log.c_str();
+    std::string shared;
+    PushDialogScript(DialogScript(IDD_CONFIRM_PRINTING).Call([&](CDialog* dialog) {
+      shared = static_cast<CConfirmPrintingDlg*>(dialog)->m_strImagePath.GetString();
+      Activate(dialog->m_hWnd);
+      PressKey(dialog->m_hWnd, Qt::Key_E);
+      Activate(dialog->m_hWnd);
+      PressKey(dialog->m_hWnd, Qt::Key_X);
+    }));
+    PushDialogScript(DialogScript(IDD_UPLOAD)
+                         .Call([](CDialog* dialog) { static_cast<CUploadDlg*>(dialog)->m_timeScale = 0.01; })
+                         .RunUntil([] { return false; }));
+    PushDialogScript(DialogScript(IDD_KEYBOARD).Call([](CDialog* dialog) {
+      TypeOnKeyboard(dialog, "guest@example.com");
+      PressQtKey(dialog, Qt::Key_Return, "\r");
+    }));
+    ASSERT_TRUE(m_view->StartPhotoboothProcessingIfReady(false));
+    ASSERT_FALSE(shared.empty());
+    EXPECT_EQ(1u, Pdfs().size());
+    if (logged) {
+      EXPECT_NE(ReadFile(log).find("guest@example.com,0," + shared + "\n"), std::string::npos) << ReadFile(log);
+      EXPECT_TRUE(fs::exists(shared)) << shared;
+      EXPECT_EQ(Prints(), fs::path(shared).parent_path().string());
+    } else {
+      EXPECT_FALSE(fs::exists(log));
+      EXPECT_FALSE(fs::exists(shared)) << shared;
+      EXPECT_TRUE(Jpegs(Prints()).empty());
+    }
+  }
+  m_view->m_pFullscreenDlg = nullptr;
+  booth.DestroyWindow();
 }
 
 TEST_F(PhotoboothProcessingWorkerTest, ASessionPrintsItsCopiesAsOneJobOnACupsQueue) {
