@@ -166,6 +166,8 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   LRESULT OnHotSpotMessage(WPARAM wParam, LPARAM lParam);
   /// Runs the remote-control command waiting in the shared block and writes its reply.
   void OnIpcMessage();
+  /// The release a remote client was told had started, unless another shot began meanwhile.
+  void OnIpcRelease();
   /// Tells the user once when other programs cannot reach the remote-control channel.
   void CheckIpcChannel();
   /// Tells the user when the settings could not be read or their file was damaged.

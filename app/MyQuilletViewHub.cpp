@@ -70,6 +70,10 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     FollowCameraSettings();
     return 0;
   }
+  if (message == WM_IPC_RELEASE) {
+    OnIpcRelease();
+    return 0;
+  }
   if (message == WM_RUN_ON_VIEW) {
     if (lParam) (*reinterpret_cast<const std::function<void()>*>(lParam))();
     return 0;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/MyQuilletView.h"
-#include "app/Resource.h"
 #include "camera/CameraNaming.h"
 #include "camera/ViewfinderDlg.h"
 #include "ipc/MappedFile.h"
@@ -90,7 +89,7 @@ void CMyQuilletView::OnIpcMessage() {
       IpcReply(kIpcReleaseStarted);
       m_nIpcPendingStatus = kIpcReleaseStarted;
       m_bIpcReleaseWaiting = true;  // a later refusal of the view still answers
-      PostMessage(WM_COMMAND, IDC_RELEASE, 0);
+      PostMessage(WM_IPC_RELEASE, 0, 0);
       return;
     case kIpcZoom: {
       if (!m_pCamera) return IpcReply(kIpcNotConnected);
@@ -168,6 +167,17 @@ void CMyQuilletView::OnIpcMessage() {
       // No client may be left waiting for a command this program does not know.
       return IpcReply(kIpcRefused);
   }
+}
+
+void CMyQuilletView::OnIpcRelease() {
+  // A shot that began after the answer (the camera's own button, a key queued before this
+  // message) has the camera: a second release beside it would give the client that shot's
+  // outcome. The client hears its command was not carried out.
+  if (m_bBusy) {
+    m_bIpcReleaseWaiting = false;
+    return IpcFinalReply(kIpcBusy);
+  }
+  OnTakePicture();
 }
 
 bool CMyQuilletView::OnIpcWhileConnecting(int command, int parameter) {

@@ -11,3 +11,5 @@
 /// Posted to itself: the form shows the settings the camera changed (the burst of events one
 /// change brings is shown once).
 #define WM_FOLLOW_CAMERA 2049
+/// Posted to itself by a remote release it answered "started": the release itself.
+#define WM_IPC_RELEASE 2050

@@ -1,4 +1,9 @@
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -8,7 +13,9 @@
 #include "app/FullscreenDlg.h"
 #include "app/AboutDlg.h"
 #include "camera/TimeLapseDlg.h"
+#include "ipc/MappedFile.h"
 #include "ipc/TavorinIPC.h"
+#include "tools/tavorinlib/TavorinLib.h"
 #include "platform/mfc/dialogscript.h"
 
 namespace {
@@ -406,6 +413,65 @@ TEST_F(MyQuilletViewHubTest, APhotoAnswersOnlyTheReleaseThatAskedForIt) {
   release.join();
   EXPECT_EQ(kIpcSaved, status.load());
   EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+// True once a thread sleeps on the word (a futex wake reports whom it woke; the woken one looks
+// at the word again and sleeps on).
+bool SomeoneSleepsOn(int32_t* word) {
+  return syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0) > 0;
+}
+
+// A shot that begins between a remote release's "started" and the release itself (the camera's
+// own button, pressed as the client's command arrived) has the camera: the client's release is
+// not taken beside it, and the client hears the camera was busy, not that shot's outcome.
+TEST_F(MyQuilletViewHubTest, AShotBegunBeforeARemoteReleaseLeavesItAnsweredBusy) {
+  Connect();
+  std::atomic<bool> done{false};
+  std::thread find([&] {
+    TavorinIPC ipc;
+    ipc.findServer(10000);  // the block names the view from now on: its status queries are sent
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+  find.join();
+  tavsim::SimClearCallLog();
+  TavorinIpcBlock* block = MappedFile().GetMappedView();
+  ASSERT_NE(nullptr, block);
+
+  const UINT ipcMessage = RegisterWindowMessageA(kTavorinIpcMessageName);
+  std::atomic<int> result{-1};
+  char path[768] = {};
+  done = false;
+  std::thread client([&] {
+    result = TavorinLibReleaseShutter(30, path, sizeof path);
+    done = true;
+  });
+  // The client's status query is answered as it comes; its release waits in the queue, and the
+  // camera's button is pressed behind it.
+  MSG msg;
+  DWORD start = GetTickCount();
+  while (!PeekMessageA(&msg, m_view->m_hWnd, ipcMessage, ipcMessage, PM_NOREMOVE)) {
+    ASSERT_LT(GetTickCount() - start, 30000u) << "the client's release never came";
+    Sleep(1);
+  }
+  ASSERT_TRUE(::PostMessageA(m_view->m_hWnd, WM_CAMERA_SHUTTER_PRESSED, 0, 0));
+  // The release is answered "started", and the client waits for its last answer.
+  ASSERT_TRUE(PeekMessageA(&msg, m_view->m_hWnd, ipcMessage, ipcMessage, PM_REMOVE));
+  DispatchMessageA(&msg);
+  ASSERT_EQ(kIpcReleaseStarted, block->status);
+  start = GetTickCount();
+  while (!SomeoneSleepsOn(&block->status)) {
+    ASSERT_LT(GetTickCount() - start, 30000u) << "the client never waited for the photo";
+    Sleep(1);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 60000));
+  client.join();
+  EXPECT_EQ(kTavorinLibBusy, result.load()) << path;
+  EXPECT_STREQ("", path);
+  // The button's shot ends with its photo; the camera was asked for that one alone.
+  ASSERT_TRUE(PumpUntil([&] { return !m_view->m_bBusy && m_view->m_pCurrentJpeg != nullptr; }, 30000));
+  EXPECT_EQ(1u, tavsim::SimCallsOf("PR_RC_Release").size());
+  EXPECT_EQ(1u, m_view->m_images.size());
 }
 
 TEST_F(MyQuilletViewHubTest, RotationAndInitialConnectMessages) {

@@ -190,6 +190,22 @@ TEST_F(RealCameraFaultTest, AClientWaitingOnAKilledProgramSaysSoAndFreesTheChann
   EXPECT_TRUE(Contains(next.err, "Tavorin is not running")) << next.out << next.err;
 }
 
+// A camera that opened its session but never answered the opening: the client's connection is
+// told it failed, the program lets the camera go (the camera library's driver would keep it
+// held), and the next connection takes the camera.
+TEST_F(RealCameraFaultTest, ACameraThatDidNotAnswerItsOpeningIsTakenByTheNextConnection) {
+  ClientRun off = m_desktop.Client({"-C", "0"});
+  ASSERT_EQ(off.exitCode, 0) << off.err;
+  ASSERT_EQ(m_camera.Control("fault stall 1002 1"), "ok");
+  ClientRun failed = m_desktop.Client({"-C", "1"}, 120);
+  EXPECT_EQ(failed.exitCode, 1) << failed.out;
+  EXPECT_TRUE(Contains(failed.err, "Error connecting/disconnecting, error: 5")) << failed.err;
+  ClientRun again = m_desktop.Client({"-C", "1", "-q"}, 120);
+  EXPECT_EQ(again.exitCode, 0) << again.err << Log();
+  EXPECT_TRUE(Contains(again.out, std::string("Camera model: ") + kModel)) << again.out;
+  EXPECT_FALSE(m_camera.Logged("refused busy")) << m_camera.Log();
+}
+
 // Settings turned on the camera itself are shown in the form as the camera holds them: what the
 // program keeps of the form at its end is the camera's ISO 400, daylight and medium size.
 TEST_F(RealCameraFaultTest, SettingsChangedOnTheCameraAreShownInTheForm) {

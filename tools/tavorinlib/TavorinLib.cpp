@@ -92,7 +92,8 @@ int TavorinLibReleaseShutter(int timeoutSeconds, char* path, int pathSize) {
   if (status == kIpcBusy || status == kIpcConnecting) return kTavorinLibBusy;
   status = Channel().sendCommand(kIpcRelease, 0, kCommandMs);
   if (status != kIpcReleaseStarted) return FromStatus(status == kIpcDone ? kIpcRefused : status);
-  // Only the view writes this release's last answer: 4 with the photo, 7 when none was saved.
+  // Only the view writes this release's last answer: 4 with the photo, 7 when none was saved,
+  // 5 when it was not taken.
   bool ended = false;
   status = Channel().waitStatusChange(kIpcReleaseStarted, Left(deadline), &ended);
   if (ended) return kTavorinLibNotRunning;
@@ -104,6 +105,8 @@ int TavorinLibReleaseShutter(int timeoutSeconds, char* path, int pathSize) {
     Channel().getReplyText(path, pathSize);
     return kTavorinLibNotSaved;
   }
+  // Another shot took the camera before ours began: ours was not taken.
+  if (status == kIpcBusy) return kTavorinLibBusy;
   // No answer in time, or a client that takes no turns wrote over the conversation.
   return kTavorinLibTimeout;
 }

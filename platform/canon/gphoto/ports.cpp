@@ -21,22 +21,42 @@ namespace tavgp {
 
 bool IsNetworkPort(const std::string& port) { return port.rfind("ptpip:", 0) == 0; }
 
-bool NetworkPortAnswers(const std::string& port) {
-  if (!IsNetworkPort(port)) return true;
+namespace {
+
+// A network port's camera: its host and the ports of its command and event connections.
+struct NetworkCamera {
+  in_addr host{};
+  uint16_t ports[2] = {15740, 15740};
+};
+
+// False for other ports and for names it does not read.
+bool ReadNetworkPort(const std::string& port, NetworkCamera* camera) {
+  if (!IsNetworkPort(port)) return false;
   std::string rest = port.substr(6);
   size_t colon = rest.find(':');
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  int number = 15740;
-  if (colon != std::string::npos) {
-    const std::string digits = rest.substr(colon + 1, rest.find(':', colon + 1) - colon - 1);
+  if (inet_pton(AF_INET, rest.substr(0, colon).c_str(), &camera->host) != 1) return false;
+  for (int i = 0; i < 2 && colon != std::string::npos; ++i) {
+    const size_t next = rest.find(':', colon + 1);
+    const std::string digits = rest.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
     char* end = nullptr;
     long value = std::strtol(digits.c_str(), &end, 10);
-    if (digits.empty() || *end || value <= 0 || value > 65535) return true;
-    number = static_cast<int>(value);
+    if (digits.empty() || *end || value <= 0 || value > 65535) return false;
+    camera->ports[i] = static_cast<uint16_t>(value);
+    if (i == 0) camera->ports[1] = camera->ports[0];
+    colon = next;
   }
-  if (inet_pton(AF_INET, rest.substr(0, colon).c_str(), &address.sin_addr) != 1) return true;
-  address.sin_port = htons(static_cast<uint16_t>(number));
+  return true;
+}
+
+}  // namespace
+
+bool NetworkPortAnswers(const std::string& port) {
+  NetworkCamera camera;
+  if (!ReadNetworkPort(port, &camera)) return true;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr = camera.host;
+  address.sin_port = htons(camera.ports[0]);
   int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (sock < 0) return true;
   bool answers = connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -48,6 +68,38 @@ bool NetworkPortAnswers(const std::string& port) {
   }
   close(sock);
   return answers;
+}
+
+std::vector<int> CameraConnections(const std::string& port) {
+  std::vector<int> found;
+  NetworkCamera camera;
+  if (!ReadNetworkPort(port, &camera)) return found;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return found;
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end || fd == dirfd(d)) continue;
+    struct stat st {};
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &size) != 0 || size != sizeof peer ||
+        peer.sin_family != AF_INET || peer.sin_addr.s_addr != camera.host.s_addr)
+      continue;
+    const uint16_t number = ntohs(peer.sin_port);
+    if (number == camera.ports[0] || number == camera.ports[1]) found.push_back(static_cast<int>(fd));
+  }
+  closedir(d);
+  return found;
+}
+
+void CloseCameraConnections(const std::string& port, const std::vector<int>& kept) {
+  for (int fd : CameraConnections(port)) {
+    if (std::find(kept.begin(), kept.end(), fd) != kept.end()) continue;
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+  }
 }
 
 namespace {

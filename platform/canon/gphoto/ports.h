@@ -14,6 +14,11 @@ bool IsNetworkPort(const std::string& port);
 /// and names it does not read, are left to libgphoto2 (true).
 bool NetworkPortAnswers(const std::string& port);
 
+/// This process's connections to the camera of a network port (descriptors); none for other ports.
+std::vector<int> CameraConnections(const std::string& port);
+/// Closes this process's connections to the camera of a network port, except those `kept`.
+void CloseCameraConnections(const std::string& port, const std::vector<int>& kept);
+
 /// What a look at the buses depends on: the entries under `roots` (a USB device plugged in or
 /// out, or given new rights, makes or changes its entries) and the mounted file systems.
 std::string BusPrint(const std::vector<std::string>& roots);

@@ -154,9 +154,15 @@ int OpenCamera(const std::string& port, const std::string& model, Handle& h) {
   // reads it, so read-only and the allowed values follow the camera's mode at once.
   SetDriverSetting("cachetime", "0");
   ++Reg().cameraInits;
+  const std::vector<int> earlier = CameraConnections(port);
   result = gp_camera_init(h.camera, h.context);
   PutBackDriverSetting("cachetime");
-  if (result < GP_OK) CloseCamera(h);
+  if (result < GP_OK) {
+    CloseCamera(h);
+    // The PTP driver keeps the connections of a network camera it failed to open (one that
+    // did not answer its session's opening): the camera would stay held by this program.
+    CloseCameraConnections(port, earlier);
+  }
   return result;
 }
 
