@@ -291,10 +291,16 @@ void HwndWidget::keyPressEvent(QKeyEvent* event) {
     bool alt = event->modifiers() & Qt::AltModifier;
     CallProc(m_hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, KeyParam(event, false));
   }
+  // Alt with a key is a system key (a menu's letter), and the Super key's combinations are the
+  // desktop's: neither types its letter into the window. AltGr and Ctrl+Alt type their symbols.
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  const bool altGr = AltGrHeld() || (modifiers & Qt::GroupSwitchModifier);
+  if ((modifiers & Qt::MetaModifier) && !altGr) return;
+  const bool system = (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !altGr;
   std::string text = FromQString(event->text());
   for (unsigned char c : text) {
     if (!IsWindow(m_hwnd)) break;
-    CallProc(m_hwnd, WM_CHAR, c, KeyParam(event, false));
+    CallProc(m_hwnd, system ? WM_SYSCHAR : WM_CHAR, c, KeyParam(event, false));
   }
 }
 

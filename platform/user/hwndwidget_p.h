@@ -79,5 +79,7 @@ UINT VirtualKeyOf(const QKeyEvent* event);
 void SetKeyDown(UINT vk, bool down);
 /// Notes from a key event whether AltGr is held, which GetKeyState counts as Ctrl and Alt.
 void TakeAltGrOf(const QKeyEvent* event);
+/// True while AltGr is held (by its key or the last key event's modifiers).
+bool AltGrHeld();
 
 }  // namespace user_p

@@ -163,6 +163,8 @@ void TakeAltGrOf(const QKeyEvent* event) {
   g_altGrInEvent = (event->modifiers() & Qt::GroupSwitchModifier) != 0;
 }
 
+bool AltGrHeld() { return AltGrDown(); }
+
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM flags = 0;
   if (buttons & Qt::LeftButton) flags |= 0x0001;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "KeyboardDialogTestSupport.h"
@@ -103,6 +105,65 @@ TEST_F(KeyboardDialogTest, EmailKeyboardWithoutLayoutRefusesAnEmptyAddressThenAc
     }
   }
   EXPECT_TRUE(boxShown);
+}
+
+// A physical keyboard types what a Windows edit field would: Alt+letter is a menu's letter and
+// the Super key's combinations are the desktop's, while AltGr (its key, the group-switch
+// modifier, or Ctrl+Alt) types its symbol.
+TEST_F(KeyboardDialogTest, OnlyKeysThatTypeACharacterTypeIt) {
+  CKeyboardDialog keyboard(nullptr, FALSE, KeyboardEmail);
+  keyboard.m_layoutFolder = Folder();
+  PushDialogScript(DialogScript(IDD_KEYBOARD).Call([&](CDialog* dialog) {
+    auto* kb = static_cast<CKeyboardDialog*>(dialog);
+    QWidget* w = WidgetOfDialog(kb);
+    struct Row {
+      const char* name;
+      std::function<void()> keys;
+      const char* typed;
+    } rows[] = {
+        {"a plain letter", [&] { QTest::keyClick(w, Qt::Key_A, Qt::NoModifier); }, "a"},
+        {"Alt+b", [&] { QTest::keyClick(w, Qt::Key_B, Qt::AltModifier); }, ""},
+        {"Super+c", [&] { QTest::keyClick(w, Qt::Key_C, Qt::MetaModifier); }, ""},
+        {"Alt+Shift+d", [&] { QTest::keyClick(w, Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier); }, ""},
+        {"Shift+e",
+         [&] {
+           QTest::sendKeyEvent(QTest::Press, w, Qt::Key_E, QStringLiteral("E"), Qt::ShiftModifier);
+           QTest::sendKeyEvent(QTest::Release, w, Qt::Key_E, QStringLiteral("E"), Qt::ShiftModifier);
+         },
+         "E"},
+        {"'@' with the group-switch modifier (AltGr+Q, German)",
+         [&] {
+           QTest::sendKeyEvent(QTest::Press, w, Qt::Key_At, QStringLiteral("@"), Qt::GroupSwitchModifier);
+           QTest::sendKeyEvent(QTest::Release, w, Qt::Key_At, QStringLiteral("@"), Qt::NoModifier);
+         },
+         "@"},
+        {"'{' with AltGr's own key held (AltGr+7, German)",
+         [&] {
+           QTest::sendKeyEvent(QTest::Press, w, Qt::Key_AltGr, QString(), Qt::NoModifier);
+           QTest::sendKeyEvent(QTest::Press, w, Qt::Key_BraceLeft, QStringLiteral("{"), Qt::AltModifier);
+           QTest::sendKeyEvent(QTest::Release, w, Qt::Key_BraceLeft, QStringLiteral("{"), Qt::AltModifier);
+           QTest::sendKeyEvent(QTest::Release, w, Qt::Key_AltGr, QString(), Qt::NoModifier);
+         },
+         "{"},
+        {"Ctrl+Alt+Q, AltGr as Windows spells it",
+         [&] {
+           QTest::sendKeyEvent(QTest::Press, w, Qt::Key_At, QStringLiteral("@"),
+                               Qt::ControlModifier | Qt::AltModifier);
+           QTest::sendKeyEvent(QTest::Release, w, Qt::Key_At, QStringLiteral("@"),
+                               Qt::ControlModifier | Qt::AltModifier);
+         },
+         "@"},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const CString before = kb->Field(0).m_text;
+      row.keys();
+      EXPECT_EQ(kb->Field(0).m_text, before + row.typed);
+    }
+    EXPECT_EQ(kb->Field(0).m_text, "aE@{@");
+    PressQtKey(kb, Qt::Key_Escape);
+  }));
+  EXPECT_EQ(keyboard.DoModal(), 2);
 }
 
 TEST_F(KeyboardDialogTest, ReleaseOnAnotherKeyPerformsThatKey) {
