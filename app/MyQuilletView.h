@@ -99,8 +99,8 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   /// Finds and opens a camera on a thread of its own while the window keeps answering; NULL
   /// when none opens (or the program is ending).
   CCamera* OpenCameraOffUiThread();
-  /// Reports a camera that went away and forgets it.
-  void OnCameraShutdown(int reason, bool formHoldsCamera = true);
+  /// Reports a camera that went away and forgets it; `serial` names it (0: the view's camera).
+  void OnCameraShutdown(int reason, bool formHoldsCamera = true, UINT serial = 0);
   /// Hands the camera the view's current naming and saving settings.
   void UpdateCameraViewSettings();
   /// Deletes the camera object (the view's sink stays).
@@ -501,8 +501,11 @@ class CMyQuilletView : public CFormView, public BoothView, public ViewfinderOwne
   bool m_bCloseAfterConnect = false;
   /// A remote connect command answered "under way" while connecting; it gets its result at the end.
   bool m_bIpcConnectPending = false;
-  /// A camera shut-down reported while the worker still used the camera (-1: none).
+  /// A camera shut-down reported while the camera was being opened or the worker still used
+  /// it (-1: none).
   int m_nShutdownAfterConnect = -1;
+  /// The serial of the camera being opened, not yet the view's (0: none).
+  UINT m_nOpeningCamera = 0;
   /// The last connection found the camera held by another program: it is tried again, quietly,
   /// until it is free (the text naming the holder promises it), whatever AutoReconnect says.
   bool m_bWaitingForHeldCamera = false;

@@ -94,6 +94,9 @@ CCamera* CMyQuilletView::OpenCameraOffUiThread() {
   // remote-control channel and SIGTERM are answered whatever the camera does meanwhile.
   auto* job = new CameraOpenJob{camera, false};
   CCamera::BeginOpening();
+  // The opened camera may go before the view holds it: what the window runs meanwhile (a box,
+  // the timer) hears of that, and it must not be lost.
+  m_nOpeningCamera = camera->GetSerial();
   HANDLE thread = CreateThread(nullptr, 0, OpenCameraThreadProc, job, 0, nullptr);
   if (!thread) {
     OpenCameraThreadProc(job);
@@ -103,11 +106,13 @@ CCamera* CMyQuilletView::OpenCameraOffUiThread() {
       if (AfxIsSessionEnding()) {
         // The program is ending: the hung opening is left to the end of the process.
         CloseHandle(thread);
+        m_nOpeningCamera = 0;
         return nullptr;
       }
     }
     CloseHandle(thread);
   }
+  m_nOpeningCamera = 0;
   bool opened = job->opened;
   delete job;
   if (opened) return camera;
@@ -252,10 +257,12 @@ void CMyQuilletView::OnRelearnCameraSettings() {
   UpdateControls();
 }
 
-void CMyQuilletView::OnCameraShutdown(int reason, bool formHoldsCamera) {
-  if (!m_pCamera) return;
+void CMyQuilletView::OnCameraShutdown(int reason, bool formHoldsCamera, UINT serial) {
+  const bool opening = serial != 0 && serial == m_nOpeningCamera;
+  if (!m_pCamera && !opening) return;
   if (m_bConnecting) {
-    // The connect worker still uses the camera: it is forgotten once the worker has ended.
+    // The camera is still being opened, or the connect worker still uses it: it is forgotten
+    // once the connection has ended, or the view would hold a camera that is gone.
     m_nShutdownAfterConnect = reason;
     return;
   }

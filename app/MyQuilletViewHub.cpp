@@ -97,7 +97,7 @@ LRESULT CMyQuilletView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         OnExif(lParam);
         break;
       case WM_CAMERA_EVENT:
-        OnCameraShutdown(static_cast<int>(wParam));
+        OnCameraShutdown(static_cast<int>(wParam), true, static_cast<UINT>(lParam));
         OnShotFinished();
         m_nShotsLeft = -1;
         // The shot has ended without a photo: a remote release waiting on it is told so, unless

@@ -47,7 +47,7 @@ DWORD CCamera::NewEventNotification(const prEventRecord* event) {
       break;
     }
     case prPTP_EVENT_SHUTDOWN_CF_GATE_OPENED:
-      Post(WM_CAMERA_EVENT, 3, 0);
+      Post(WM_CAMERA_EVENT, 3, m_nSerial);
       break;
     case prPTP_EVENT_FULL_VIEW_RELEASED:
     case prPTP_EVENT_THUMBNAIL_RELEASED:
@@ -73,7 +73,7 @@ DWORD CCamera::NewEventNotification(const prEventRecord* event) {
       break;
     }
     case prPTP_EVENT_SHUTDOWN:
-      Post(WM_CAMERA_EVENT, 0, 0);
+      Post(WM_CAMERA_EVENT, 0, m_nSerial);
       break;
     default:
       break;
@@ -87,7 +87,7 @@ DWORD CCamera::EventNotification(DWORD event, const void*, DWORD size) {
   if (event & cdEVENT_UNKNOWN_COMMAND_BIT) return 0;
   DWORD eventClass = event & cdEVENT_CLASS_MASK;
   if (eventClass == cdEVENT_CLASS_WARNING && (event & 0xFFFF) == 5) return 140;
-  if (eventClass == cdEVENT_CLASS_SHUTDOWN) Post(WM_CAMERA_EVENT, event & 0xFFFF, 0);
+  if (eventClass == cdEVENT_CLASS_SHUTDOWN) Post(WM_CAMERA_EVENT, event & 0xFFFF, m_nSerial);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #define WM_DOWNLOAD_PROGRESS 2024
 #define WM_DISPLAY_JPEG 2025
 #define WM_EXIF 2026
+/// The camera shut down (wParam: the reason); lParam is its serial.
 #define WM_CAMERA_EVENT 2027
 /// lParam is RELEASE_OF_CLOSED_CAMERA for a release whose camera was closed while it ran.
 #define WM_RELEASE_ERROR 2028

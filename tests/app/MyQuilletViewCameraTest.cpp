@@ -1,6 +1,12 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "AppTestSupport.h"
@@ -95,6 +101,62 @@ TEST_F(MyQuilletViewCameraTest, ARemoteReleaseWhoseCameraShutsDownIsAnsweredRefu
   std::ofstream(Gate()).put('\n');
   CCamera::WaitForReleaseThreads();
   PumpWaitingMessages();
+}
+
+// The next camera goes while it is being opened, before the view holds it, as the box a lost shot
+// brought up keeps the window in its own loop: its loss is told once only, and it must not be
+// lost. Once the box is answered the connection ends with the camera let go, and the automatic
+// reconnection can start again, instead of a window that names a camera that is gone.
+TEST_F(MyQuilletViewCameraTest, ACameraThatGoesWhileItIsOpenedIsLetGoWhenItsConnectionEnds) {
+  ASSERT_NO_FATAL_FAILURE(ConnectWithClosedGate());
+  // The lost camera is closed once its release has let it go: the next opening waits for that.
+  m_view->OnTakePicture();
+  ASSERT_TRUE(PumpUntil([] { return !tavsim::SimCallsOf("PR_RC_Release").empty(); }));
+  m_view->SendMessage(WM_CAMERA_EVENT, 0, 0);
+  ASSERT_EQ(nullptr, m_view->m_pCamera);
+  const size_t opened = tavsim::SimCallsOf("PR_InitiateReleaseControl").size();
+
+  setenv("TAVORIN_TEST", "0", 1);  // the shot's box waits for its operator
+  struct TestRun {
+    ~TestRun() { setenv("TAVORIN_TEST", "1", 1); }
+  } testRun;
+  bool gateOpened = false, cameraWent = false, answered = false;
+  std::function<void()> answer = [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      answered = true;
+    }
+  };
+  QTimer operatorAndCamera;
+  QObject::connect(&operatorAndCamera, &QTimer::timeout, [&] {
+    if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) || cameraWent) return;
+    if (!gateOpened) {
+      std::ofstream(Gate()).put('\n');
+      gateOpened = true;
+      return;
+    }
+    if (tavsim::SimCallsOf("PR_InitiateReleaseControl").size() <= opened) return;
+    // Opened, not yet the view's: it goes now, and the operator answers once the window has heard.
+    cameraWent = true;
+    tavsim::SimRaisePrEvent(0, prPTP_EVENT_SHUTDOWN);
+    m_view->PostMessage(WM_RUN_ON_VIEW, 0, reinterpret_cast<LPARAM>(&answer));
+  });
+  operatorAndCamera.start(10);
+  m_view->PostMessage(WM_RELEASE_ERROR, prCOMMUNICATION_ERROR, 0);
+  m_view->StartCameraConnection();
+  operatorAndCamera.stop();
+  CCamera::WaitForReleaseThreads();
+  PumpWaitingMessages();
+
+  ASSERT_TRUE(cameraWent);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(nullptr, m_view->m_pCamera);
+  CString title;
+  m_harness->m_frame->GetWindowText(title);
+  EXPECT_EQ(CString("Tavorin - Not connected"), title);
+  EXPECT_EQ(CString("Camera shutdown: connection lost"), m_view->m_strStatusText);
+  ASSERT_FALSE(GetShownMessageBoxes().empty());
+  EXPECT_NE(GetShownMessageBoxes()[0].text.find("Error taking photo."), std::string::npos);
 }
 
 }  // namespace

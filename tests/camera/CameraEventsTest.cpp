@@ -24,7 +24,8 @@ std::vector<Message> PostedBy(RecordingSink& sink, const std::function<void()>& 
   return std::vector<Message>(all.begin() + before, all.end());
 }
 
-void Check(const std::vector<Message>& posted, const Expected& expected) {
+// A shut-down names its camera (the view may not hold it yet); nothing else carries a value.
+void Check(const std::vector<Message>& posted, const Expected& expected, const CCamera& camera) {
   if (!expected.message) {
     EXPECT_TRUE(posted.empty());
     return;
@@ -32,7 +33,7 @@ void Check(const std::vector<Message>& posted, const Expected& expected) {
   ASSERT_EQ(1u, posted.size());
   EXPECT_EQ(expected.message, posted[0].message);
   EXPECT_EQ(expected.wParam, posted[0].wParam);
-  EXPECT_EQ(0, posted[0].lParam);
+  EXPECT_EQ(expected.message == WM_CAMERA_EVENT ? static_cast<LPARAM>(camera.GetSerial()) : 0, posted[0].lParam);
 }
 
 }  // namespace
@@ -60,12 +61,12 @@ TEST(CameraEventsTest, PrsdkEventsReachTheView) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
     SCOPED_TRACE(row.parameter);
-    Check(PostedBy(sink, [&] { SimRaisePrEvent(0, row.code, row.parameter); }), row.expected);
+    Check(PostedBy(sink, [&] { SimRaisePrEvent(0, row.code, row.parameter); }), row.expected, camera);
   }
   // Without the view's window only the shut-down still goes out.
   sink.m_alive = false;
-  Check(PostedBy(sink, [] { SimRaisePrEvent(0, prPTP_EVENT_CAMERA_RELEASE_ON); }), {0, 0});
-  Check(PostedBy(sink, [] { SimRaisePrEvent(0, prPTP_EVENT_SHUTDOWN); }), {WM_CAMERA_EVENT, 0});
+  Check(PostedBy(sink, [] { SimRaisePrEvent(0, prPTP_EVENT_CAMERA_RELEASE_ON); }), {0, 0}, camera);
+  Check(PostedBy(sink, [] { SimRaisePrEvent(0, prPTP_EVENT_SHUTDOWN); }), {WM_CAMERA_EVENT, 0}, camera);
 }
 
 TEST(CameraEventsTest, CdsdkEventsReachTheView) {
@@ -96,7 +97,7 @@ TEST(CameraEventsTest, CdsdkEventsReachTheView) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Check(PostedBy(sink, row.raise), row.expected);
+    Check(PostedBy(sink, row.raise), row.expected, camera);
   }
 }
 
