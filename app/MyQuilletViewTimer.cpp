@@ -76,8 +76,12 @@ void CMyQuilletView::OnTimer(UINT_PTR id) {
         --g_failedTextTicks;
         return;
       }
+      // A connection not started here (the first one, from the menu or a remote client), or
+      // one that outlasts the countdown, has no time left to tell: its own texts stand.
+      const LONGLONG seconds = g_lastReconnectAttempt + 6 - now;
+      if (seconds <= 0 || seconds > 6) return;
       CString text;
-      text.Format("Camera not connected, auto-reconnect in %d sec", static_cast<int>(g_lastReconnectAttempt + 6 - now));
+      text.Format("Camera not connected, auto-reconnect in %d sec", static_cast<int>(seconds));
       SetStatusText(text);
     } else {
       SetStatusText("Attempting to reconnect to camera...");

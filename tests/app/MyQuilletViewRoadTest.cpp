@@ -181,6 +181,26 @@ TEST_F(MyQuilletViewRoadTest, AutoReconnectTriesAtLeastSixSecondsApart) {
   EXPECT_TRUE(GetShownMessageBoxes().empty());
 }
 
+TEST_F(MyQuilletViewRoadTest, AConnectionTheTimerDidNotStartShowsNoCountdown) {
+  m_view->m_bAutoReconnect = TRUE;
+  ResetSimulator({}, true);
+  // A connection under way that the timer did not start (the first one), and one that began
+  // at a timer's attempt and outlasted its six seconds.
+  for (LONGLONG now : {LONGLONG(100000), LONGLONG(100000 + 20)}) {
+    SCOPED_TRACE(now);
+    g_now = now;
+    m_view->m_bConnecting = true;
+    m_view->SetStatusText("Learning 'ISO' settings...");
+    Tick(10);
+    EXPECT_EQ(CString("Learning 'ISO' settings..."), Status());
+    m_view->m_bConnecting = false;
+    if (now == 100000) {
+      Tick();  // the timer's own attempt, which fails: the countdown runs from it
+      EXPECT_EQ(CString("Auto reconnect failed"), Status());
+    }
+  }
+}
+
 TEST_F(MyQuilletViewRoadTest, ReleaseFromTheButtonSavesShowsAndDrawsTheHistogram) {
   Connect();
   m_view->m_nStoreImage = 1;
