@@ -32,8 +32,11 @@ void PressKey(HWND window, Qt::Key key) {
 void Activate(CDialog* dialog, int focusId) {
   QWidget* window = user_p::WidgetOf(dialog->m_hWnd);
   window->activateWindow();
-  for (int spin = 0; spin < 500 && !window->isActiveWindow(); ++spin)
+  // A busy machine (sanitizers, a parallel run) can take seconds to activate it: keys sent to a
+  // window not yet active reach no list.
+  for (int spin = 0; spin < 3000 && !window->isActiveWindow(); ++spin)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(window->isActiveWindow());
   dialog->GotoDlgCtrl(dialog->GetDlgItem(focusId));
 }
 
