@@ -16,14 +16,25 @@ QPointer<QWidget> g_lastAsked;
 
 bool TakesFocus(QWidget* window) { return !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus); }
 
-// A modal window blocks every window but itself and those it owns.
-bool BlockedByModal(QWidget* window) {
+QWidget* OwnerOf(QWidget* window) { return window->parentWidget() ? window->parentWidget()->window() : nullptr; }
+
+bool Owns(QWidget* owner, QWidget* window) {
+  for (QWidget* w = window; w; w = OwnerOf(w)) {
+    if (w == owner) return true;
+  }
+  return false;
+}
+
+// A modal window blocks every window but itself and those it owns. A modal window on its way
+// off the screen (leaving) blocks nothing: the modal windows still shown do.
+bool BlockedByModal(QWidget* window, QWidget* leaving = nullptr) {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal) return false;
-  for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
-    if (w == modal) return false;
+  if (modal != leaving) return !Owns(modal, window);
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other != leaving && other->isVisible() && other->isModal() && !Owns(other, window)) return true;
   }
-  return true;
+  return false;
 }
 
 // Activating an unmapped window makes the window system activate it whenever it maps, after any
@@ -55,6 +66,26 @@ bool CanTakeActivation(QWidget* window) {
   return window && window->isVisible() && TakesFocus(window) && !BlockedByModal(window);
 }
 
+namespace {
+
+bool TakesActivationWithout(QWidget* window, QWidget* leaving) {
+  return window != leaving && window->isVisible() && TakesFocus(window) && !BlockedByModal(window, leaving);
+}
+
+// Where the keyboard of a window that goes (leaving) belongs: its nearest owner that can take it,
+// else the modal window still shown.
+QWidget* HandBackTarget(QWidget* leaving) {
+  for (QWidget* owner = OwnerOf(leaving); owner; owner = OwnerOf(owner)) {
+    if (TakesActivationWithout(owner, leaving)) return owner;
+  }
+  for (QWidget* modal : QApplication::topLevelWidgets()) {
+    if (modal->isModal() && TakesActivationWithout(modal, leaving)) return modal;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void Activate(QWidget* widget) {
   QWidget* window = widget ? widget->window() : nullptr;
   if (!window || !TakesFocus(window)) return;
@@ -81,21 +112,17 @@ void HandBackActivation(QWidget* hidden) {
   if (!hidden) return;
   if (g_pending == hidden) g_pending = nullptr;
   if (g_lastAsked == hidden) g_lastAsked = nullptr;
-  for (QWidget* owner = hidden->parentWidget(); owner; owner = owner->parentWidget()) {
-    owner = owner->window();
-    if (CanTakeActivation(owner)) {
-      Activate(owner);
-      return;
-    }
-  }
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal && modal != hidden && CanTakeActivation(modal)) Activate(modal);
+  if (QWidget* target = HandBackTarget(hidden)) Activate(target);
 }
 
 void HideAndHandBack(QWidget* window) {
   const bool held = window->isWindow() && window->isVisible() && HoldsActivation(window);
-  window->hide();
+  // The keyboard moves before the window goes. Once it has gone the window system gives the
+  // keyboard to a window of its choosing: a window manager may offer it to one that takes none
+  // (an overlay) and park it on a window of its own, stamped later than our request, which the
+  // X server then drops.
   if (held) HandBackActivation(window);
+  window->hide();
 }
 
 }  // namespace user_p

@@ -14,10 +14,11 @@ namespace user_p {
 void Activate(QWidget* widget);
 /// Activate unless the window is active already and no other is waiting to be.
 void KeepActive(QWidget* window);
-/// After an active window was hidden: its nearest owner that can take the keyboard gets it
-/// (one blocked by a modal window does not: the modal window gets it then).
+/// For an active window that goes (about to be hidden, or hidden): its nearest owner that can
+/// take the keyboard gets it (one blocked by a modal window does not: the modal window gets it
+/// then). The window itself, modal or not, blocks nothing any more.
 void HandBackActivation(QWidget* hidden);
-/// Hides a top-level window; the keyboard it held goes back to its owner.
+/// Hides a top-level window; the keyboard it held goes back to its owner first.
 void HideAndHandBack(QWidget* window);
 /// Shown and able to take the keyboard now: not WS_EX_NOACTIVATE, not under a modal window.
 bool CanTakeActivation(QWidget* window);

@@ -4,7 +4,9 @@
 # F4, five started with a click on Start, the keyboard never given back to the booth by hand
 # in between; then F4 still starts a session, Ctrl+R reprints, and Esc leaves the booth. With
 # the on-screen keyboard before each session, the keyboard dialog takes the keys (text and
-# Return, or Esc) and the booth has them again once it is answered.
+# Return, or Esc) and the booth has them again once it is answered, also for the guests after
+# the first (the countdown overlay up since the first countdown): the X focus is the booth's,
+# and Esc in the countdown that follows ends the booth.
 # Usage: <tavorin> <none|openbox> [screenshot folder]
 set -uo pipefail
 program=$1
@@ -79,17 +81,14 @@ echo "Esc: left the booth"
 end_cleanly
 
 # The on-screen keyboard before each session takes the keys while it is up; once it is
-# answered the booth has them again.
+# answered the booth has them again. The first countdown is long (30 s): a key in it that the
+# booth did not get leaves the session waiting for its end.
 put_settings <<'PY' || fail "cannot set the settings"
-put('PhotoboothKeyboard', 1)
+put('PhotoboothKeyboard', 1); put('PhotoboothFirstInterval', 30)
 PY
-"$PROGRAM" >"$ROOT/program.log" 2>&1 &
-pid=$!
-booth=$(wait_for_window "Morvane Systems Photobooth" 60) || fail "no booth window within 60 s"
-wait_booth_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(booth_screen)"
-sleep 1
-for n in 1 2 3; do
-  keyboard=""
+# Shows the keyboard with F4 and answers it: text and Return, or Esc. Then the countdown.
+keyboard_session() {
+  local n=$1 answer=$2 keyboard=""
   for _ in $(seq 1 3); do
     xdotool key F4
     keyboard=$(wait_for_window "Morvane Systems Photobooth - keyboard" 5) && break
@@ -100,15 +99,41 @@ for n in 1 2 3; do
     sleep 0.1
   done
   [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$keyboard" ]] || fail "the keyboard did not take the keys"
-  # The third guest leaves the keyboard with Esc: the session runs all the same.
-  if (( n == 3 )); then xdotool key Escape; else xdotool type "guest$n@example.com"; xdotool key Return; fi
-  wait_booth_screen "/(1|taking|processing)\.jpg$" 100 || fail "keyboard session $n did not start: $(booth_screen)"
-  wait_booth_screen "/ready.jpg$" 600 || fail "keyboard session $n did not end at the ready screen: $(booth_screen)"
-  echo "keyboard session $n: started and back at ready"
+  if [[ "$answer" == Escape ]]; then xdotool key Escape; else xdotool type "guest$n@example.com"; xdotool key Return; fi
+  wait_window_gone "Morvane Systems Photobooth - keyboard" || fail "the keyboard of session $n did not go"
+  wait_booth_screen "/1\.jpg$" 100 || fail "keyboard session $n did not start its countdown: $(booth_screen)"
+  # The keys are the booth's again (the window system may take a moment to say so).
+  for _ in $(seq 1 50); do
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$booth" ]] && return 0
+    sleep 0.1
+  done
+  shot "booth-keys-$WM-after-keyboard.png"
+  fail "after the keyboard of session $n ($answer) the booth did not have the keys: focus on $(xdotool getwindowfocus getwindowname 2>&1)"
+}
+# Per way of leaving the keyboard, a start of the program: three guests (the later ones with
+# the countdown overlay up since the first countdown) skip the long countdown with Space; the
+# fourth ends the booth with Esc during the countdown.
+for answer in Return Escape; do
+  "$PROGRAM" >"$ROOT/program.log" 2>&1 &
+  pid=$!
+  booth=$(wait_for_window "Morvane Systems Photobooth" 60) || fail "no booth window within 60 s"
+  wait_booth_screen "/ready.jpg$" || fail "the booth did not reach its ready screen: $(booth_screen)"
+  sleep 1
+  for n in 1 2 3; do
+    keyboard_session $n "$answer"
+    xdotool key space
+    wait_booth_screen "/ready.jpg$" 600 || fail "keyboard session $n ($answer) did not end at the ready screen: $(booth_screen)"
+    echo "keyboard session $n ($answer): started, keys with the booth, back at ready"
+  done
+  keyboard_session 4 "$answer"
+  xdotool key Escape
+  wait_window_gone "Morvane Systems Photobooth" 100 || {
+    shot "booth-keys-$WM-countdown-escape.png"
+    fail "Esc in the countdown after the keyboard ($answer) did not end the booth: $(booth_screen), focus on $(xdotool getwindowfocus getwindowname 2>&1)"
+  }
+  echo "keyboard session 4 ($answer): Esc in the countdown ended the booth"
+  end_cleanly
 done
-xdotool key Escape
-wait_window_gone "Morvane Systems Photobooth" || fail "Esc did not leave the booth after the keyboard sessions"
-end_cleanly
 [[ -n "$wmpid" ]] && kill $wmpid
 echo done
 INNER
