@@ -1,6 +1,10 @@
 #include "sharing/SharedPhoto.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/win32/files.h"
 #include "printlayout/PrinterMargins.h"
@@ -8,9 +12,17 @@
 
 namespace {
 
-bool Exists(const CString& path) {
-  struct stat info;
-  return ::stat(path, &info) == 0;
+// Takes the name by making the file, empty, only when nothing has it yet: a copy made at the same
+// time by another thread or program (the booth's sharing beside a resend) never gets the same
+// name, whose removal would take the other's attachment away. False when the name is taken; a
+// folder where nothing can be made leaves the error to the copy's writing.
+bool Reserve(const CString& path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno != EEXIST;
 }
 
 int ToEdge(int extent) { return extent <= 20 ? 100000 : extent; }
@@ -30,13 +42,13 @@ CString MakeTemporaryCopyPath(const char* photoPath, int firstNumber) {
   CString extension = dot >= 0 ? file.Mid(dot) : CString();
   if (firstNumber < 0) {
     CString plain = temp + name + extension;
-    if (!Exists(plain)) return plain;
+    if (Reserve(plain)) return plain;
     firstNumber = 1;
   }
   for (int n = firstNumber;; ++n) {
     CString candidate;
     candidate.Format("%s%s%d%s", temp.GetString(), name.GetString(), n, extension.GetString());
-    if (!Exists(candidate)) return candidate;
+    if (Reserve(candidate)) return candidate;
   }
 }
 

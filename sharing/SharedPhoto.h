@@ -12,7 +12,8 @@ struct SharedPhotoSettings {
 };
 
 /// The first free "<temp folder>/<name><n><ext>" for n = firstNumber, firstNumber + 1, ...;
-/// firstNumber < 0 tries "<name><ext>" first and then n = 1, 2, ...
+/// firstNumber < 0 tries "<name><ext>" first and then n = 1, 2, ... The file is made, empty, to
+/// hold the name until the copy is written there; the caller removes it.
 CString MakeTemporaryCopyPath(const char* photoPath, int firstNumber);
 
 /// Writes the prepared copy to copyPath; returns "" or "Error reading image file:\n" + photo

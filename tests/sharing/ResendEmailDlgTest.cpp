@@ -164,7 +164,9 @@ TEST_F(ResendEmailDlgTest, SelectAllResendsEveryUnsentEmailOnce) {
   for (int i = 0; i < 12; ++i) rows.push_back(i);
   EXPECT_EQ(all, rows) << "every listed e-mail is selected";
   ASSERT_FALSE(lines.empty());
-  EXPECT_STREQ(lines.back(), "***** SUCCESS: All 12 emails sent *****");
+  std::string told;
+  for (const CString& line : lines) told += std::string(line.GetString()) + "\n";
+  EXPECT_STREQ(lines.back(), "***** SUCCESS: All 12 emails sent *****") << told;
   ASSERT_EQ(server.count(), 12);
   std::multiset<std::string> recipients, expected;
   for (int n = 1; n <= server.count(); ++n) {

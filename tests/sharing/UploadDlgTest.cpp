@@ -1,6 +1,8 @@
 #include "sharing/UploadDlg.h"
 
 #include <atomic>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include "UploadDlgTestSupport.h"
@@ -236,6 +238,26 @@ TEST_F(UploadDlgTest, SecondCopyOfTheSamePhotoGetsANumber) {
   EXPECT_STREQ(MakeTemporaryCopyPath(photo_.c_str(), -1), (temp + "photo1.jpg").c_str());
   std::ofstream(temp + "photo1.jpg") << "x";
   EXPECT_STREQ(MakeTemporaryCopyPath(photo_.c_str(), -1), (temp + "photo2.jpg").c_str());
+}
+
+// Copies made at the same time (the booth's sharing beside a resend, two programs) each get a
+// name of their own: one's removal never takes another's attachment away.
+TEST_F(UploadDlgTest, CopiesMadeAtTheSameTimeNeverShareAName) {
+  std::vector<std::vector<std::string>> names(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : names)
+    threads.emplace_back([&mine, this] {
+      for (int i = 0; i < 25; ++i) mine.push_back(MakeTemporaryCopyPath(photo_.c_str(), 0).GetString());
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> distinct;
+  for (const auto& mine : names)
+    for (const std::string& name : mine) {
+      EXPECT_TRUE(std::filesystem::exists(name)) << "the name is held by its file: " << name;
+      distinct.insert(name);
+    }
+  EXPECT_EQ(distinct.size(), 100u);
+  EXPECT_EQ(distinct.count(dir_ + "/tmp/photo0.jpg"), 1u);
 }
 
 TEST_F(UploadDlgTest, TheShareOfTheSettingsRunsTheStatusCommandAndColourManagesItsPrint) {
