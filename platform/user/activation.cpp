@@ -60,17 +60,18 @@ bool HoldsActivation(QWidget* window) {
   return window == QApplication::activeWindow() || window == g_lastAsked || window == g_pending;
 }
 
+// Shown, able to take the keyboard, and blocked by no modal window but `leaving` (on its way off
+// the screen, it counts for nothing).
+bool TakesActivationWithout(QWidget* window, QWidget* leaving) {
+  return window && window != leaving && window->isVisible() && TakesFocus(window) &&
+         !BlockedByModal(window, leaving);
+}
+
 }  // namespace
 
-bool CanTakeActivation(QWidget* window) {
-  return window && window->isVisible() && TakesFocus(window) && !BlockedByModal(window);
-}
+bool CanTakeActivation(QWidget* window) { return TakesActivationWithout(window, nullptr); }
 
 namespace {
-
-bool TakesActivationWithout(QWidget* window, QWidget* leaving) {
-  return window != leaving && window->isVisible() && TakesFocus(window) && !BlockedByModal(window, leaving);
-}
 
 // Where the keyboard of a window that goes (leaving) belongs: its nearest owner that can take it,
 // else the modal window still shown.
